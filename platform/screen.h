@@ -1,0 +1,78 @@
+// Screen: the cell buffer that is the truth about what the user sees. The
+// terminal backend only mirrors it. Cells hold a byte of the console code page
+// (852) and a colour attribute (low nibble foreground, high nibble background,
+// as the PC text screen has them).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Terminal;
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  Screen(int rows = 25, int cols = 80);
+
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  // Resizes and clears (used once at start, from the terminal's size).
+  void resize(int rows, int cols);
+
+  // The terminal that mirrors this screen; none in plain tests.
+  void attach(Terminal* t) { term_ = t; }
+  Terminal* terminal() const { return term_; }
+
+  // Cursor.
+  int row() const { return row_; }
+  int col() const { return col_; }
+  void setPos(int row, int col);          // SETPOS; clamped to the screen
+  bool cursorVisible() const { return cursorOn_; }
+  void setCursor(bool on) { cursorOn_ = on; }
+
+  // Current standard colour attribute used by writes and clears.
+  uint8_t attr() const { return attr_; }
+  void setAttr(uint8_t a) { attr_ = a; }
+
+  // Writes bytes at (row, col) in `attr`, clipped at the right edge; does not
+  // move the cursor.
+  void put(int row, int col, std::string_view bytes, uint8_t attr);
+  // Teletype output for line output to the screen: writes at the cursor in the
+  // standard colour, CR to column 0, LF to the next row, BEL rings, BS steps
+  // back; the screen scrolls up when a line break reaches past the last row.
+  // Every other byte is shown as its glyph.
+  void teletype(std::string_view bytes);
+  // Fills a rectangle with blanks in `attr` (SCROLL with 0 lines).
+  void clear(int top, int left, int bottom, int right, uint8_t attr);
+  // Scrolls a rectangle up (n > 0) or down (n < 0), blanking the new rows.
+  void scroll(int top, int left, int bottom, int right, int n, uint8_t attr);
+  void clearAll() { clear(0, 0, rows_ - 1, cols_ - 1, attr_); setPos(0, 0); }
+
+  const Cell& at(int row, int col) const { return cells_[size_t(row) * cols_ + col]; }
+  Cell& at(int row, int col) { return cells_[size_t(row) * cols_ + col]; }
+  // The bytes of one row, as text (for tests and error.log).
+  std::string rowText(int row) const;
+
+  // Number of bells rung so far (BEL written); the terminal sounds them.
+  int bells() const { return bells_; }
+
+  // Hands changes to the terminal (a no-op without one).
+  void flush();
+
+ private:
+  void newline();
+  int rows_, cols_;
+  std::vector<Cell> cells_;
+  int row_ = 0, col_ = 0;
+  bool cursorOn_ = true;
+  uint8_t attr_ = 0x07;
+  int bells_ = 0;
+  Terminal* term_ = nullptr;
+};

@@ -1,0 +1,45 @@
+// Test support: a fresh temporary working directory per test and an error
+// handler that records reports and answers from a script.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/runtime.h"
+
+// Creates a fresh directory under the system's temporary directory, makes it
+// the current directory for the life of the object, and removes it afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  // Writes a file (relative to the directory) with the given bytes.
+  void write(const std::string& name, const std::string& bytes) const;
+  // Reads a whole file; "" when missing.
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+  std::string oldCwd_;
+};
+
+// Records every report. Answers from the script front to back; when the script
+// is empty it answers Default when allowed, else Retry is never chosen and the
+// program ends with ProgramEnd{1}, as Quit would.
+class RecordingErrors : public ErrorHandler {
+ public:
+  ErrorAction handle(Runtime& rt, const ErrorReport& r) override;
+  std::vector<ErrorReport> reports;
+  std::deque<ErrorAction> script;
+};
+
+// Installs a RecordingErrors into the runtime and returns it.
+RecordingErrors& recordErrors(Runtime& rt);
+
+// Reads a file's bytes by path; "" when missing.
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
