@@ -55,3 +55,10 @@ bool textEquals(std::string_view a, std::string_view b, bool exact = false);
 
 // Rounding half away from zero to `decimals` places.
 double roundHalfAway(double v, int decimals);
+
+class Runtime;
+// a + b for the procedures' joining of texts: both texts give their
+// concatenation, both numbers their sum; any other pair raises BASE/1081
+// "Argument error" for the operation "+" with both operands (Quit only) and
+// answers nil.
+Value plus(Runtime& rt, const Value& a, const Value& b);
