@@ -71,6 +71,9 @@ class Screen {
   int rows_, cols_;
   std::vector<Cell> cells_;
   int row_ = 0, col_ = 0;
+  // A byte written in the last column leaves the cursor there; the next byte
+  // starts a new row (so a full-width line followed by CR LF leaves no gap).
+  bool wrapPending_ = false;
   bool cursorOn_ = true;
   uint8_t attr_ = 0x07;
   int bells_ = 0;

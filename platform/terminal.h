@@ -3,6 +3,7 @@
 // no output).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <utility>
@@ -23,6 +24,11 @@ class Terminal {
   virtual int64_t nowMs() = 0;
   // Puts the terminal back as it was found (idempotent).
   virtual void restore() {}
+  // Drops keys typed but not yet read (CLEAR TYPEAHEAD). A script of test
+  // keys is not typeahead, so the headless terminal keeps it.
+  virtual void discardTypeahead() {}
+  // Whether the user asked for a break (the break key), cleared by reading.
+  virtual bool takeBreak() { return false; }
 };
 
 // Tests: keys come from a script; waiting advances a fake clock, so a

@@ -1,0 +1,119 @@
+// The cell buffer. Everything the user sees is written here first; the
+// terminal backend copies it out in flush().
+#include "platform/screen.h"
+
+#include <algorithm>
+
+#include "platform/terminal.h"
+
+Screen::Screen(int rows, int cols) : rows_(rows), cols_(cols) {
+  resize(rows, cols);
+}
+
+void Screen::resize(int rows, int cols) {
+  rows_ = std::max(1, rows);
+  cols_ = std::max(1, cols);
+  cells_.assign(size_t(rows_) * cols_, Cell{' ', attr_});
+  row_ = col_ = 0;
+  wrapPending_ = false;
+}
+
+void Screen::setPos(int row, int col) {
+  wrapPending_ = false;
+  row_ = std::clamp(row, 0, rows_ - 1);
+  col_ = std::clamp(col, 0, cols_ - 1);
+}
+
+void Screen::put(int row, int col, std::string_view bytes, uint8_t attr) {
+  if (row < 0 || row >= rows_) return;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    long c = long(col) + long(i);
+    if (c >= cols_) break;
+    if (c < 0) continue;
+    at(row, int(c)) = Cell{uint8_t(bytes[i]), attr};
+  }
+}
+
+void Screen::newline() {
+  if (row_ >= rows_ - 1) {
+    scroll(0, 0, rows_ - 1, cols_ - 1, 1, attr_);
+    row_ = rows_ - 1;
+  } else {
+    ++row_;
+  }
+}
+
+void Screen::teletype(std::string_view bytes) {
+  for (unsigned char b : bytes) {
+    switch (b) {
+      case '\r':
+        col_ = 0;
+        wrapPending_ = false;
+        break;
+      case '\n':
+        newline();
+        wrapPending_ = false;
+        break;
+      case 7: ++bells_; break;
+      case 8:
+        if (wrapPending_) wrapPending_ = false;
+        else if (col_ > 0) --col_;
+        break;
+      default:
+        if (wrapPending_) {
+          col_ = 0;
+          newline();
+          wrapPending_ = false;
+        }
+        at(row_, col_) = Cell{b, attr_};
+        if (col_ < cols_ - 1) ++col_;
+        else wrapPending_ = true;
+        break;
+    }
+  }
+}
+
+void Screen::clear(int top, int left, int bottom, int right, uint8_t attr) {
+  top = std::max(top, 0);
+  left = std::max(left, 0);
+  bottom = std::min(bottom, rows_ - 1);
+  right = std::min(right, cols_ - 1);
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) at(r, c) = Cell{' ', attr};
+}
+
+void Screen::scroll(int top, int left, int bottom, int right, int n, uint8_t attr) {
+  top = std::max(top, 0);
+  left = std::max(left, 0);
+  bottom = std::min(bottom, rows_ - 1);
+  right = std::min(right, cols_ - 1);
+  if (top > bottom || left > right) return;
+  int height = bottom - top + 1;
+  if (n == 0 || n >= height || -n >= height) {
+    clear(top, left, bottom, right, attr);
+    return;
+  }
+  size_t width = size_t(right - left + 1);
+  if (n > 0) {
+    for (int r = top; r <= bottom - n; ++r)
+      std::copy_n(&at(r + n, left), width, &at(r, left));
+    clear(bottom - n + 1, left, bottom, right, attr);
+  } else {
+    int m = -n;
+    for (int r = bottom; r >= top + m; --r)
+      std::copy_n(&at(r - m, left), width, &at(r, left));
+    clear(top, left, top + m - 1, right, attr);
+  }
+}
+
+std::string Screen::rowText(int row) const {
+  std::string s;
+  if (row < 0 || row >= rows_) return s;
+  s.reserve(size_t(cols_));
+  for (int c = 0; c < cols_; ++c) s.push_back(char(at(row, c).ch));
+  return s;
+}
+
+void Screen::flush() {
+  if (term_) term_->present(*this, true);
+}
