@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keyboard.h"
 #include "platform/value.h"
 
 class Runtime;
@@ -64,9 +65,8 @@ void __KEYBOARD(Runtime& rt, std::string_view keys);
 // Puts key codes into the buffer without emptying it.
 void KEYBOARD_PUSH(Runtime& rt, int key);
 
-// Hot keys: the action runs with the name of the procedure, the line and the
-// name of the variable being read (READVAR) as arguments.
-using HotKeyFn = std::function<void(Runtime&)>;
+// Hot keys: the action runs while an entry field is read; READVAR() names
+// the field's variable (HotKeyFn is declared with the keyboard).
 // Installs (or with an empty action removes) a hot key; answers whether one
 // was installed before.
 bool SETKEY(Runtime& rt, int key, HotKeyFn action);

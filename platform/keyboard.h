@@ -2,10 +2,24 @@
 // backend (or a test script) as the key codes the Parts compare.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
+class Runtime;
 class Terminal;
+
+// A hot key's action (SETKEY); it runs while an entry field is read.
+using HotKeyFn = std::function<void(Runtime&)>;
+
+// A light-bar menu item placed with @ ... PROMPT, waiting for MENU TO.
+struct MenuPrompt {
+  int row = 0, col = 0;
+  std::string text;
+};
 
 enum KeyCode : int {
   K_CTRL_A = 1, K_HOME = 1,
@@ -22,6 +36,7 @@ enum KeyCode : int {
 class Keyboard {
  public:
   void attach(Terminal* t) { term_ = t; }
+  Terminal* terminal() const { return term_; }
 
   // INKEY(seconds): seconds < 0 means no wait, 0 waits without limit, > 0 waits
   // at most that long. Answers 0 when nothing came. Sets LASTKEY.
@@ -37,6 +52,15 @@ class Keyboard {
 
   // The break key (SIGINT) sets this; the runtime checks it.
   bool breakPending = false;
+
+  // Hot keys (SETKEY) by key code.
+  std::map<int, HotKeyFn> hotKeys;
+  // The entry-field reader's state as hot keys see it: the variable of the
+  // field being read ("" outside a read) and a request to show it again.
+  std::string readVar;
+  bool readRefresh = false;
+  // Menu items waiting for MENU TO.
+  std::vector<MenuPrompt> prompts;
 
  private:
   void poll(int timeoutMs);  // moves keys from the terminal into the buffer

@@ -115,5 +115,9 @@ std::string Screen::rowText(int row) const {
 }
 
 void Screen::flush() {
+  if (term_) term_->present(*this, false);
+}
+
+void Screen::sync() {
   if (term_) term_->present(*this, true);
 }

@@ -40,6 +40,13 @@ class Screen {
   // Current standard colour attribute used by writes and clears.
   uint8_t attr() const { return attr_; }
   void setAttr(uint8_t a) { attr_ = a; }
+  // The colour setting's slots (SETCOLOR): 0 standard (the same as attr()),
+  // 1 enhanced, 2 border, 3 background, 4 unselected.
+  uint8_t slot(int i) const { return i == 0 ? attr_ : slots_[size_t(i)]; }
+  void setSlot(int i, uint8_t a) {
+    if (i == 0) attr_ = a;
+    else slots_[size_t(i)] = a;
+  }
 
   // Writes bytes at (row, col) in `attr`, clipped at the right edge; does not
   // move the cursor.
@@ -63,8 +70,12 @@ class Screen {
   // Number of bells rung so far (BEL written); the terminal sounds them.
   int bells() const { return bells_; }
 
-  // Hands changes to the terminal (a no-op without one).
+  // Hands changes to the terminal (a no-op without one). The terminal batches
+  // them: during continuous output it sends at most every few tens of
+  // milliseconds, and always before it waits for a key.
   void flush();
+  // Sends the changes at once.
+  void sync();
 
  private:
   void newline();
@@ -76,6 +87,7 @@ class Screen {
   bool wrapPending_ = false;
   bool cursorOn_ = true;
   uint8_t attr_ = 0x07;
+  uint8_t slots_[5] = {0x07, 0x70, 0x00, 0x00, 0x70};
   int bells_ = 0;
   Terminal* term_ = nullptr;
 };

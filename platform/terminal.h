@@ -27,8 +27,11 @@ class Terminal {
   // Drops keys typed but not yet read (CLEAR TYPEAHEAD). A script of test
   // keys is not typeahead, so the headless terminal keeps it.
   virtual void discardTypeahead() {}
-  // Whether the user asked for a break (the break key), cleared by reading.
-  virtual bool takeBreak() { return false; }
+  // Whether the user asked for a break: the break key was pressed, or, when
+  // `altC` is set, an Alt+C (302) waits in the input (it is taken out; other
+  // keys stay). Cheap enough for every line of output: a real terminal looks
+  // at its input at most every few tens of milliseconds.
+  virtual bool takeBreak(bool altC) { (void)altC; return false; }
 };
 
 // Tests: keys come from a script; waiting advances a fake clock, so a
@@ -46,6 +49,9 @@ class HeadlessTerminal : public Terminal {
   void pushKey(int k) { keys_.push_back({k, 0}); }
   // A key that arrives only after `ms` more of waiting (for timed waits).
   void pushKeyAfter(int k, int64_t ms) { keys_.push_back({k, clock_ + ms}); }
+  bool takeBreak(bool altC) override;
+  // The break key (Ctrl+C) as a test sends it.
+  void sendBreak() { break_ = true; }
   int presents() const { return presents_; }
   size_t pending() const { return keys_.size(); }
   int64_t clock() const { return clock_; }
@@ -55,4 +61,6 @@ class HeadlessTerminal : public Terminal {
   std::deque<std::pair<int, int64_t>> keys_;  // key, clock time it arrives
   int64_t clock_ = 0;
   int presents_ = 0;
+  bool break_ = false;
+  int idleEsc_ = 0;  // Esc answers given to an empty script in a row
 };
