@@ -83,7 +83,16 @@ class ErrorHandler {
 class StandardErrorHandler : public ErrorHandler {
  public:
   ErrorAction handle(Runtime& rt, const ErrorReport& report) override;
+
+ protected:
+  // Shows a non-quiet report and answers the user's choice (or quits). This
+  // plain form writes to standard error and reads a line from standard
+  // input; the console replaces it with the framed alert.
+  virtual ErrorAction alert(Runtime& rt, const ErrorReport& report);
 };
+
+// True for the reports the standard error report answers quietly.
+bool isQuietReport(const ErrorReport& report);
 
 // Writes error.log in the current directory (date and time, settings, open
 // work areas, procedure trace, a picture of the screen). Best effort.

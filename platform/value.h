@@ -39,7 +39,9 @@ class Value {
   Value(Array a) : type_(Type::Array), arr_(std::make_shared<Array>(std::move(a))) {}
 
   // A number carrying the width and decimals of the field (or picture) it came
-  // from; STR() without a width uses them.
+  // from; STR() without a width uses them. As in the runtime this mirrors,
+  // `width` counts the places before the point: an N(10,2) field gives
+  // width 7, decimals 2, and STR() prints it in 7 + 1 + 2 = 10 places.
   static Value number(double d, int width, int decimals);
 
   Type type() const { return type_; }
@@ -56,7 +58,7 @@ class Value {
   const std::string& str() const;
   std::string& strRef();  // Char only; converts a non-Char value to "" first
   double num() const { return type_ == Type::Number ? num_ : 0.0; }
-  int width() const { return width_; }      // -1 when unknown
+  int width() const { return width_; }      // places before the point; -1 when unknown
   int decimals() const { return dec_; }     // -1 when unknown
   bool log() const { return type_ == Type::Logical && log_; }
   Date date() const { return type_ == Type::Date ? date_ : Date{}; }
