@@ -1,6 +1,7 @@
 #include "platform/runtime.h"
 
 #include "platform/text.h"
+#include "platform/userbreak.h"
 
 Runtime::Runtime(std::unique_ptr<Terminal> terminal) : terminal_(std::move(terminal)) {
   if (!terminal_) terminal_ = std::make_unique<HeadlessTerminal>();
@@ -40,35 +41,6 @@ Value Runtime::var(std::string_view name) {
   }
 }
 
-void Runtime::pollBreak() {
-  // Looking at the terminal costs a system call; during a long pass once
-  // every few tens of milliseconds is enough to feel immediate.
-  int64_t now = terminal_->nowMs();
-  if (now - lastPollMs_ < 30) return;
-  lastPollMs_ = now;
-  int k = terminal_->readKey(0);
-  if (k == K_ALT_C) {
-    keys.breakPending = true;
-  } else if (k != 0) {
-    keys.push(k);
-  }
-}
-
-void Runtime::checkBreak() {
-  if (!settings.on(SET_CANCEL)) return;
-  if (!keys.breakPending) pollBreak();
-  if (!keys.breakPending) return;
-  keys.breakPending = false;
-  auto callers = trace.callers();
-  std::string text;
-  for (size_t i = 0; i < callers.size(); ++i) {
-    text += i == 0 ? "\r\nCancelled at: " : "\r\nCalled from: ";
-    text += callers[i].name + " (" + std::to_string(callers[i].line) + ")";
-  }
-  if (callers.empty()) text = "\r\nCancelled at: MAIN (0)";
-  screen.teletype(text);
-  screen.flush();
-  throw ProgramEnd{1};
-}
+void Runtime::checkBreak() { checkUserBreak(*this); }
 
 void Runtime::quit(int code) { throw ProgramEnd{code}; }

@@ -71,7 +71,5 @@ class Runtime {
   [[noreturn]] void quit(int code = 0);
 
  private:
-  void pollBreak();
   std::unique_ptr<Terminal> terminal_;
-  int64_t lastPollMs_ = 0;
 };
