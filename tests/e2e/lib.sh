@@ -1,0 +1,62 @@
+# Helpers for end-to-end tests that drive the real binary in a tmux pane.
+# Source it, then: e2e_start DIR [COMMAND]; e2e_wait_for TEXT; e2e_keys KEYS...;
+# e2e_screen (the pane as text); e2e_wait_exit; e2e_fail MESSAGE.
+set -euo pipefail
+
+: "${MAPKOD_BIN:?MAPKOD_BIN must name the binary}"
+if ! command -v tmux >/dev/null; then
+  echo "tmux missing: skipped"
+  exit 0
+fi
+
+E2E_SESSION="mapkod-e2e-$$-$RANDOM"
+E2E_SOCKET="mapkod-e2e-$$"
+E2E_STATUS_FILE=""
+
+e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
+
+e2e_cleanup() { e2e_tmux kill-server >/dev/null 2>&1 || true; }
+trap e2e_cleanup EXIT
+
+# e2e_start DIR [COMMAND]: runs COMMAND (default: the binary) in DIR in an
+# 80x25 pane; the exit code lands in $DIR/.e2e-status when it ends.
+e2e_start() {
+  local dir=$1
+  local cmd=${2:-$MAPKOD_BIN}
+  E2E_STATUS_FILE="$dir/.e2e-status"
+  rm -f "$E2E_STATUS_FILE"
+  e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
+    "cd '$dir' && clear && $cmd; echo \$? > '$E2E_STATUS_FILE'; sleep 600"
+  e2e_tmux set-option -t "$E2E_SESSION" status off >/dev/null
+}
+
+e2e_screen() { e2e_tmux capture-pane -p -t "$E2E_SESSION"; }
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  echo "---- screen ----" >&2
+  e2e_screen >&2 || true
+  exit 1
+}
+
+# e2e_wait_for TEXT [SECONDS]
+e2e_wait_for() {
+  local text=$1 limit=${2:-10} i
+  for ((i = 0; i < limit * 10; i++)); do
+    if e2e_screen | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  e2e_fail "did not see: $text"
+}
+
+e2e_keys() { e2e_tmux send-keys -t "$E2E_SESSION" "$@"; }
+
+# e2e_wait_exit [SECONDS]: waits for the program to end; echoes its exit code.
+e2e_wait_exit() {
+  local limit=${1:-10} i
+  for ((i = 0; i < limit * 10; i++)); do
+    if [ -s "$E2E_STATUS_FILE" ]; then cat "$E2E_STATUS_FILE"; return 0; fi
+    sleep 0.1
+  done
+  e2e_fail "program did not end"
+}
