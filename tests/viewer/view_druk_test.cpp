@@ -96,7 +96,7 @@ TEST_F(ViewDrukTest, FallbackNames) {
   } cases[] = {
       {"zdublowa.prn", 51, "zdublo51.prn"}, {"zdublowa.prn", 99, "zdublo99.prn"},
       {"a.prn", 51, "51.prn"},              {"ab.prn", 52, "52.prn"},
-      {"abcdefg.txt", 60, "a60.txt"},
+      {"abcdefg.txt", 60, "abcde60.txt"},
   };
   for (const auto& c : cases) EXPECT_EQ(fallbackReportName(c.name, c.k), c.want) << c.name;
 }
