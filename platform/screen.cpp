@@ -71,6 +71,7 @@ void Screen::teletype(std::string_view bytes) {
         break;
     }
   }
+  flush();
 }
 
 void Screen::clear(int top, int left, int bottom, int right, uint8_t attr) {
