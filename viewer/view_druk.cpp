@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/gets.h"
 #include "platform/proc.h"
 #include "platform/runtime.h"
 #include "platform/set.h"
@@ -143,7 +144,7 @@ bool VIEW_DRUK(Runtime& rt, std::string_view procName, std::string_view fileName
 
   p.at(__LINE__);
   const std::string saved = SAVESCREEN(rt, kTop, kLeft, kBottom, kRight);
-  rt.memvars.assign("GETLIST", Value(Array{}));
+  READKILL(rt);
   if (FILE_X(rt, "KOPIA.TXT")) _OKNO_(rt, "PRACUJESZ NA KOPII");
 
   bool captured = true;
