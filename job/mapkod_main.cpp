@@ -1,10 +1,46 @@
 #include "job/mapkod_main.h"
 
+#include "job/zdublowane.h"
+#include "job/zmien_indeks.h"
 #include "platform/runtime.h"
 #include "platform/set.h"
+#include "platform/text.h"
+#include "storage/commands.h"
 #include "ui/helpers.h"
 
-void registerJob(Runtime&) {}
+void registerJob(Runtime& rt) {
+  rt.procs.add("ZDUBLOWANE", [](Runtime& r, ProcArgs&) {
+    ZDUBLOWANE(r);
+    return Value();
+  });
+  rt.procs.add("ZMIEN_INDEKS", [](Runtime& r, ProcArgs&) { return Value(ZMIEN_INDEKS(r)); });
+}
+
+void openMappingByOldCode(Runtime& rt) {
+  Proc p(rt, "MAIN");
+  p.at(__LINE__);
+  DBSELECTAREA(rt, Value("1"));
+  DBUSEAREA(rt, false, {}, "mapkod");
+  p.at(__LINE__);
+  DBCREATEINDEX(rt, "mapkod", "mag+indeks+STR(RECNO(),4)", [&] {
+    Value key = plus(rt, fieldGet(rt, "", "MAG"), fieldGet(rt, "", "INDEKS"));
+    return plus(rt, key, Value(STR(double(RECNO(rt)), 4)));
+  });
+  ORDLISTCLEAR(rt);
+  ORDLISTADD(rt, Value("mapkod"));
+}
+
+void replaceIn(Runtime& rt, std::string_view file) {
+  Proc p(rt, "MAIN");
+  p.at(__LINE__);
+  DBSELECTAREA(rt, Value("2"));
+  std::string name(file);
+  if (FILE_X(rt, name + ".DBF")) {
+    DBUSEAREA(rt, false, {}, name, "aaa");
+    ZMIEN_INDEKS(rt);
+    DBCLOSEAREA(rt);
+  }
+}
 
 void MAIN(Runtime& rt) {
   Proc p(rt, "MAIN");

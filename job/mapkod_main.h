@@ -2,9 +2,19 @@
 // is called by name.
 #pragma once
 
+#include <string_view>
+
 class Runtime;
 
 // Runs the whole job once in the current directory.
 void MAIN(Runtime& rt);
 // Puts the job's procedures into the registry (ZDUBLOWANE is called by name).
 void registerJob(Runtime& rt);
+
+// Steps of MAIN after the confirmation, usable on their own.
+// Reopens the mapping table in area 1 under a fresh index mapkod on
+// warehouse + old code + record number.
+void openMappingByOldCode(Runtime& rt);
+// When `file` exists (any case), opens it in area 2 as aaa, runs the
+// replacement pass over it and closes area 2.
+void replaceIn(Runtime& rt, std::string_view file);

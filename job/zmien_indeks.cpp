@@ -1,0 +1,57 @@
+#include "job/zmien_indeks.h"
+
+#include "platform/console.h"
+#include "platform/runtime.h"
+#include "platform/text.h"
+#include "storage/commands.h"
+
+namespace {
+
+// NEW_INDEKS != " " under the comparison rule for texts: true exactly when the
+// code does not begin with a blank, so a leading blank means "no new code".
+bool givesNewCode(Runtime& rt, const Value& code) {
+  return code.isChar() && !textEquals(code.str(), " ", rt.settings.on(SET_EXACT));
+}
+
+Value joined(Runtime& rt, std::initializer_list<Value> parts) {
+  Value out = Value("");
+  for (const Value& v : parts) out = plus(rt, out, v);
+  return out;
+}
+
+}  // namespace
+
+bool ZMIEN_INDEKS(Runtime& rt) {
+  Proc p(rt, "ZMIEN_INDEKS");
+  p.at(__LINE__);
+  DBSELECTAREA(rt, Value("2"));
+  DBGOTOP(rt);
+  while (!DBEOF(rt)) {
+    p.at(__LINE__);
+    DBSELECTAREA(rt, Value("1"));
+    DBSEEK(rt, plus(rt, fieldGet(rt, "aaa", "MAG"), fieldGet(rt, "aaa", "INDEKS")));
+    if (FOUND(rt)) {
+      Value newIndeks = fieldGet(rt, "MAPKOD", "NEW_INDEKS");
+      if (givesNewCode(rt, newIndeks)) {
+        if (EMPTY(fieldGet(rt, "", "SWW"))) {
+          p.at(__LINE__);
+          DBSELECTAREA(rt, Value("2"));
+          fieldPut(rt, "FIELD", "INDEKS", newIndeks);
+          rt.out.qout(rt, {joined(rt, {Value("zmieniam "), fieldGet(rt, "", "INDEKS"), Value(" <- "),
+                                       fieldGet(rt, "MAPKOD", "NEW_INDEKS")})});
+        } else {
+          // Held back by the duplicate mark: say so and give the user a
+          // moment to read it.
+          p.at(__LINE__);
+          rt.out.qout(rt, {joined(rt, {Value("zmieniam "), fieldGet(rt, "", "INDEKS"), Value(" <- "),
+                                       fieldGet(rt, "MAPKOD", "NEW_INDEKS"), Value("       NIE ZMIENIE")})});
+          INKEY(rt, 1);
+        }
+      }
+    }
+    p.at(__LINE__);
+    DBSELECTAREA(rt, Value("2"));
+    DBSKIP(rt, 1);
+  }
+  return true;
+}
