@@ -137,10 +137,7 @@ bool VIEW_DRUK(Runtime& rt, std::string_view procName, std::string_view fileName
   Proc p(rt, "VIEW_DRUK");
   if (args.size() > 3) args.resize(3);
   const std::string name(procName);
-  // A name without an extension is written with ".prn" added; the name freed,
-  // shown and turned into a PDF must be the file that is really written.
   std::string reportFile(fileName);
-  if (!reportFile.empty() && !hasExtension(reportFile)) reportFile += ".prn";
 
   p.at(__LINE__);
   const std::string saved = SAVESCREEN(rt, kTop, kLeft, kBottom, kRight);
@@ -151,6 +148,9 @@ bool VIEW_DRUK(Runtime& rt, std::string_view procName, std::string_view fileName
   if (!isEmptyText(name)) {
     p.at(__LINE__);
     _OKNO_(rt, "PROSZE CZEKAC ...", Value("cyuuyg"));
+    // A name without an extension is written with ".prn" added; the name
+    // freed, shown and turned into a PDF must be the file really written.
+    if (!reportFile.empty() && !hasExtension(reportFile)) reportFile += ".prn";
     reportFile = chooseReportFile(rt, reportFile);
     Capture capture(rt);
     captured = capture.begin(reportFile);

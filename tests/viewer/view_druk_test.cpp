@@ -182,13 +182,17 @@ TEST_F(ViewDrukTest, ReportProcedureGetsItsOwnCopiesOfTheArguments) {
 }
 
 TEST_F(ViewDrukTest, EmptyProcedureNameShowsTheExistingFileUnchanged) {
-  dir.write("stary.prn", "kept\r\n");
-  type({kShot});
-  VIEW_DRUK(rt, "  ", "stary.prn");
-  EXPECT_EQ(reportCalls, 0);
-  EXPECT_EQ(dir.read("stary.prn"), "kept\r\n");
-  ASSERT_EQ(shots.size(), 1u);
-  EXPECT_EQ(shots[0].rows[0], pad("kept"));
+  for (const char* name : {"stary.prn", "STARY"}) {
+    SCOPED_TRACE(name);
+    dir.write(name, "kept\r\n");
+    shots.clear();
+    type({kShot});
+    VIEW_DRUK(rt, "  ", name);
+    EXPECT_EQ(reportCalls, 0);
+    EXPECT_EQ(dir.read(name), "kept\r\n");
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].rows[0], pad("kept"));
+  }
 }
 
 TEST_F(ViewDrukTest, MissingFileGivesAOneSecondMessageAndNoViewer) {
