@@ -6,12 +6,23 @@
 #include <iostream>
 
 #include "job/mapkod_main.h"
+#include "platform/alert.h"
 #include "platform/runtime.h"
+#include "platform/terminal_posix.h"
 
 namespace {
 
 int run() {
-  Runtime rt;
+  // A terminal too small for the windows (or none at all) is refused before
+  // any file is touched.
+  std::string whyNot;
+  std::unique_ptr<Terminal> terminal = openPosixTerminal(whyNot);
+  if (!terminal) {
+    std::cerr << whyNot << '\n';
+    return 1;
+  }
+  Runtime rt(std::move(terminal));
+  rt.errorHandler = std::make_unique<ConsoleErrorHandler>();
   registerJob(rt);
   int code = 0;
   try {
@@ -21,14 +32,8 @@ int run() {
   }
   if (rt.areas) rt.areas->closeAll(rt);
   rt.out.closePrinter();
-  rt.screen.flush();
-  // Until the terminal backend shows the screen itself, print what MAIN left
-  // on it, up to the cursor row.
-  for (int row = 0; row <= rt.screen.row() && row < rt.screen.rows(); ++row) {
-    std::string text = rt.screen.rowText(row);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    std::cout << text << '\n';
-  }
+  rt.screen.sync();
+  rt.terminal().restore();
   return code;
 }
 
