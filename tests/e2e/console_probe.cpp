@@ -1,0 +1,79 @@
+// A small program on the real terminal backend for the end-to-end tests of
+// the console: `console_probe okno` asks "Podmienic ?", `console_probe loop`
+// writes lines until it is cancelled, `console_probe alert` raises
+// "Workarea not in use". It ends like the real program: tables (none here)
+// closed, terminal restored, the exit code of ProgramEnd.
+#include <iostream>
+#include <string>
+
+#include "platform/alert.h"
+#include "platform/console.h"
+#include "platform/proc.h"
+#include "platform/runtime.h"
+#include "platform/terminal_posix.h"
+#include "ui/okno.h"
+
+namespace {
+
+void okno(Runtime& rt) {
+  Proc p(rt, "MAIN");
+  p.at(1);
+  SCROLL(rt, 0, 0, 24, 79);
+  SETPOS(rt, 0, 0);
+  rt.out.qout(rt, {Value("Probe: \x9D\xA5\xBE")});  // Polish letters in code page 852
+  p.at(2);
+  bool yes = OKNO(rt, "Podmienic ?", " ");
+  rt.out.qout(rt, {Value(std::string("ANSWER: ") + (yes ? "T" : "N"))});
+}
+
+void loop(Runtime& rt) {
+  Proc p(rt, "MAIN");
+  p.at(10);
+  Proc inner(rt, "PETLA");
+  for (long i = 0;; ++i) {
+    inner.at(20);
+    rt.out.qout(rt, {Value("line " + std::to_string(i))});
+  }
+}
+
+void alert(Runtime& rt) {
+  Proc p(rt, "MAIN");
+  p.at(30);
+  SCROLL(rt, 0, 0, 24, 79);
+  ErrorReport r;
+  r.subsystem = "DBCMD";
+  r.gencode = EG_NOTABLE;
+  r.subcode = 2001;
+  r.operation = "DBGOTOP";
+  r.canDefault = true;
+  rt.raise(r);
+  rt.out.qout(rt, {Value("DEFAULT TAKEN")});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  std::string whyNot;
+  auto term = openPosixTerminal(whyNot);
+  if (!term) {
+    std::cerr << whyNot << '\n';
+    return 1;
+  }
+  int code = 0;
+  {
+    Runtime rt(std::move(term));
+    rt.errorHandler = std::make_unique<ConsoleErrorHandler>();
+    try {
+      if (mode == "okno") okno(rt);
+      else if (mode == "loop") loop(rt);
+      else if (mode == "alert") alert(rt);
+      else code = 2;
+    } catch (const ProgramEnd& e) {
+      code = e.code;
+    }
+    rt.screen.sync();
+    rt.terminal().restore();
+  }
+  return code;
+}

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The console on a real terminal: the yes/no window with its double frame as
+# box-drawing characters and t/N answers; Ctrl+C and Alt+C ending a long run of
+# lines with "Cancelled at:"; the error alert with Default and Quit. Every run
+# must leave the terminal's settings as it found them.
+source "$(dirname "$0")/lib.sh"
+: "${CONSOLE_PROBE:?CONSOLE_PROBE must name the probe program}"
+
+dir=$(mktemp -d)
+trap 'e2e_cleanup; rm -rf "$dir"' EXIT
+passed=0
+
+# probe MODE: starts the probe in a fresh pane, with the terminal settings
+# taken before and after it.
+probe() {
+  e2e_tmux kill-session -t "$E2E_SESSION" >/dev/null 2>&1 || true
+  rm -f "$dir/stty.before" "$dir/stty.after" "$dir/error.log"
+  e2e_start "$dir" "stty -a > stty.before; $CONSOLE_PROBE $1; r=\$?; stty -a > stty.after; (exit \$r)"
+}
+
+expect_code() {
+  local code
+  code=$(e2e_wait_exit 10)
+  [ "$code" = "$1" ] || e2e_fail "exit code $code, expected $1"
+  cmp -s "$dir/stty.before" "$dir/stty.after" || e2e_fail "terminal settings changed: $(diff "$dir/stty.before" "$dir/stty.after")"
+}
+
+expect_screen() {
+  e2e_screen | grep -qF -- "$1" || e2e_fail "not on the screen: $1"
+}
+
+# The yes/no window: Enter and Esc do nothing with a blank default.
+for answer in t N; do
+  probe okno
+  e2e_wait_for "Podmienic ?"
+  expect_screen "╔═════════════════════════════════════════╗"
+  expect_screen "║               Podmienic ?               ║"
+  expect_screen "┌───────────────────────────┐"
+  expect_screen "╚══════│      [T/N]  ?             │══════╝"
+  expect_screen "└───────────────────────────┘"
+  expect_screen "Probe: Łąż"
+  e2e_keys Enter
+  e2e_keys Escape
+  sleep 0.3
+  expect_screen "Podmienic ?"
+  e2e_keys "$answer"
+  expect_code 0
+  if [ "$answer" = t ]; then expect_screen "ANSWER: T"; else expect_screen "ANSWER: N"; fi
+  e2e_screen | grep -qF "Podmienic" && e2e_fail "the window stayed"
+  passed=$((passed + 1))
+done
+
+# A long run of lines, cancelled by the break key and by Alt+C.
+for key in C-c M-c; do
+  probe loop
+  e2e_wait_for "line 1"
+  sleep 0.3
+  e2e_keys "$key"
+  expect_code 1
+  expect_screen "Cancelled at: PETLA (20)"
+  expect_screen "Called from: MAIN (10)"
+  passed=$((passed + 1))
+done
+
+# The error alert: Esc does not close it, Default goes on.
+probe alert
+e2e_wait_for "Error DBCMD/2001  Workarea not in use: DBGOTOP"
+expect_screen "┌────"
+expect_screen " Quit    Default "
+e2e_keys Escape
+sleep 0.3
+expect_screen "Workarea not in use"
+e2e_keys Right Enter
+expect_code 0
+expect_screen "DEFAULT TAKEN"
+e2e_screen | grep -qF "Quit" && e2e_fail "the alert stayed"
+passed=$((passed + 1))
+
+# Quit: the text on the screen, error.log, exit code 1.
+probe alert
+e2e_wait_for "Workarea not in use"
+e2e_keys q
+expect_code 1
+expect_screen "Error DBCMD/2001  Workarea not in use: DBGOTOP"
+[ -s "$dir/error.log" ] || e2e_fail "no error.log"
+passed=$((passed + 1))
+
+echo "$passed passed, 0 failed"
