@@ -353,6 +353,20 @@ TEST_F(PdfTest, AnOlderPdfOfTheSameNameIsReplaced) {
   expectValid();
 }
 
+TEST_F(PdfTest, APdfThatCannotBeCreatedIsReportedAsTheCreateError) {
+  dir.write("PDF", "a file where the directory should be");
+  RecordingErrors& errors = recordErrors(rt);
+  EXPECT_EQ(convert(report({"x"})), "PDF\\lowa.PDF");
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(errors.reports[0].subsystem, "BASE");
+  EXPECT_EQ(errors.reports[0].subcode, 2014);
+  EXPECT_TRUE(errors.reports[0].canRetry);
+  EXPECT_TRUE(errors.reports[0].canDefault);
+  EXPECT_TRUE(rt.settings.on(SET_CONSOLE));
+  EXPECT_FALSE(rt.settings.on(SET_PRINTER));
+  EXPECT_EQ(dir.read("PDF"), "a file where the directory should be");
+}
+
 TEST(PdfReadLineTest, ReadsAsTheWriterNeeds) {
   TempDir dir;
   Runtime rt;
