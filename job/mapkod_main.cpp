@@ -1,14 +1,21 @@
 #include "job/mapkod_main.h"
 
+#include "config/config.h"
 #include "job/zdublowane.h"
 #include "job/zmien_indeks.h"
+#include "pdf/pdf_zenta.h"
 #include "platform/runtime.h"
 #include "platform/set.h"
 #include "platform/text.h"
 #include "storage/commands.h"
 #include "ui/helpers.h"
+#include "ui/okno.h"
+#include "viewer/view_druk.h"
 
 void registerJob(Runtime& rt) {
+  if (!rt.areas) installStorage(rt);
+  registerViewer(rt);
+  registerPdfProcs(rt);
   rt.procs.add("ZDUBLOWANE", [](Runtime& r, ProcArgs&) {
     ZDUBLOWANE(r);
     return Value();
@@ -17,11 +24,10 @@ void registerJob(Runtime& rt) {
 }
 
 void openMappingByOldCode(Runtime& rt) {
-  Proc p(rt, "MAIN");
-  p.at(__LINE__);
   DBSELECTAREA(rt, Value("1"));
   DBUSEAREA(rt, false, {}, "mapkod");
-  p.at(__LINE__);
+  // The record number in the key keeps rows of one warehouse and old code
+  // apart and in record order, so a seek on warehouse + code finds the first.
   DBCREATEINDEX(rt, "mapkod", "mag+indeks+STR(RECNO(),4)", [&] {
     Value key = plus(rt, fieldGet(rt, "", "MAG"), fieldGet(rt, "", "INDEKS"));
     return plus(rt, key, Value(STR(double(RECNO(rt)), 4)));
@@ -31,15 +37,12 @@ void openMappingByOldCode(Runtime& rt) {
 }
 
 void replaceIn(Runtime& rt, std::string_view file) {
-  Proc p(rt, "MAIN");
-  p.at(__LINE__);
   DBSELECTAREA(rt, Value("2"));
   std::string name(file);
-  if (FILE_X(rt, name + ".DBF")) {
-    DBUSEAREA(rt, false, {}, name, "aaa");
-    ZMIEN_INDEKS(rt);
-    DBCLOSEAREA(rt);
-  }
+  if (!FILE_X(rt, name + ".DBF")) return;
+  DBUSEAREA(rt, false, {}, name, "aaa");
+  ZMIEN_INDEKS(rt);
+  DBCLOSEAREA(rt);
 }
 
 void MAIN(Runtime& rt) {
@@ -61,4 +64,26 @@ void MAIN(Runtime& rt) {
     rt.out.qout(rt, {});
     return;
   }
+  // Workstation, printer, mail server and calculator column for the viewer
+  // and its commands.
+  p.at(__LINE__);
+  createConfigPublics(rt);
+
+  p.at(__LINE__);
+  rt.memvars.declarePrivate("PLIK", Value("zdublowa.prn"));
+  VIEW_DRUK(rt, "Zdublowane", rt.var("PLIK").str());
+
+  p.at(__LINE__);
+  if (!OKNO(rt, "Podmienic ?", " ")) return;
+
+  p.at(__LINE__);
+  openMappingByOldCode(rt);
+  p.at(__LINE__);
+  replaceIn(rt, "as");
+  p.at(__LINE__);
+  replaceIn(rt, "dow");
+
+  p.at(__LINE__);
+  DBCLOSEALL(rt);
+  DBSELECTAREA(rt, Value(1));
 }
