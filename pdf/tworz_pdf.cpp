@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -35,7 +34,6 @@ int contentObject(int k) {
 class PdfOut {
  public:
   explicit PdfOut(Runtime& rt) : rt_(rt) {}
-  ~PdfOut() = default;
 
   void raw(std::string_view s) {
     buf_ += s;
