@@ -1,0 +1,184 @@
+#include "storage/ntx_build.h"
+
+#include <cstring>
+
+#include "platform/runtime.h"
+#include "platform/text.h"
+#include "storage/ntx_errors.h"
+
+namespace ntx {
+
+namespace {
+
+// Completed pages are written in batches of this many consecutive blocks.
+constexpr size_t kWriteBatch = 64;
+
+}  // namespace
+
+std::unique_ptr<Builder> Builder::start(Runtime& rt, const CreateOptions& options) {
+  std::string fileName = withNtxExtension(options.fileName);
+  for (;;) {
+    int h = rt.files.create(fileName);
+    if (h >= 0) return std::unique_ptr<Builder>(new Builder(rt, options, h, fileName));
+    ErrorReport r;
+    r.subsystem = "DBFNTX";
+    r.gencode = EG_CREATE;
+    r.subcode = 1006;
+    r.filename = fileName;
+    r.oscode = rt.files.error();
+    r.canRetry = r.canDefault = true;
+    if (rt.raise(r) != ErrorAction::Retry) return nullptr;
+  }
+}
+
+Builder::Builder(Runtime& rt, const CreateOptions& options, int handle, std::string fileName)
+    : rt_(rt),
+      options_(options),
+      handle_(handle),
+      fileName_(std::move(fileName)),
+      sorter_(rt, options.key.length, options.descending, options.recordCount) {
+  geo_.keyLength = options.key.length;
+  geo_.maxKeys = maxKeysFor(options.key.length);
+}
+
+Builder::~Builder() {
+  if (handle_ >= 0) rt_.files.close(handle_);
+}
+
+void Builder::add(std::string_view key, uint32_t recno) {
+  if (options_.custom || failed_) return;
+  if (key.size() == size_t(geo_.keyLength)) {
+    sorter_.add(reinterpret_cast<const uint8_t*>(key.data()), recno);
+    return;
+  }
+  scratch_ = keyFromText(key, geo_.keyLength);
+  sorter_.add(reinterpret_cast<const uint8_t*>(scratch_.data()), recno);
+}
+
+// Adds one sorted entry bottom-up: a level with room takes it; a full level
+// gets the pending child as its last child, is written, starts a new page,
+// and the entry moves up carrying the written page as its left child.
+void Builder::place(const uint8_t* key, uint32_t recno) {
+  uint32_t left = 0;
+  for (size_t level = 0;; ++level) {
+    if (level == levels_.size()) {
+      levels_.push_back(std::make_unique<uint8_t[]>(kBlockSize));
+      Page(levels_[level].get(), geo_).format();
+    }
+    Page p(levels_[level].get(), geo_);
+    if (p.count() < geo_.maxKeys) {
+      p.append(left, recno, key);
+      return;
+    }
+    p.setChild(geo_.maxKeys, left);
+    pending_.insert(pending_.end(), p.data(), p.data() + kBlockSize);
+    left = nextOffset_;
+    nextOffset_ += kBlockSize;
+    if (pending_.size() >= kWriteBatch * kBlockSize) writePending();
+    p.format();
+  }
+}
+
+bool Builder::writePending() {
+  if (!pending_.empty() && !failed_) {
+    int64_t n = int64_t(pending_.size());
+    if (rt_.files.writeAt(handle_, pendingStart_, pending_.data(), n) != n) {
+      failed_ = true;
+      reportWriteError(rt_, fileName_, rt_.files.error());
+    }
+  }
+  pendingStart_ += uint32_t(pending_.size());
+  pending_.clear();
+  return !failed_;
+}
+
+std::unique_ptr<Index> Builder::finish() {
+  if (handle_ < 0) return nullptr;
+  if (!failed_) {
+    sorter_.finish();
+    const uint8_t* key;
+    uint32_t recno;
+    std::string previous;
+    bool havePrevious = false;
+    const size_t len = size_t(geo_.keyLength);
+    while (!failed_ && sorter_.next(key, recno)) {
+      if (options_.unique) {
+        // Only the first record of each key value enters a unique order.
+        if (havePrevious && std::memcmp(previous.data(), key, len) == 0) continue;
+        previous.assign(reinterpret_cast<const char*>(key), len);
+        havePrevious = true;
+      }
+      place(key, recno);
+    }
+    writePending();
+  }
+  sorter_.close();
+  if (failed_) return nullptr;
+
+  Header h;
+  h.signature = uint16_t((options_.forText.empty() ? kSignature : kSignatureFor) |
+                         (options_.lockScheme4 ? kSignatureScheme4 : 0));
+  h.keyLength = uint16_t(geo_.keyLength);
+  h.keyDecimals = uint16_t(options_.key.decimals);
+  h.maxKeys = uint16_t(geo_.maxKeys);
+  h.keyText = options_.keyText.substr(0, kTextSize);
+  h.forText = options_.forText.substr(0, kTextSize);
+  h.tagName = UPPER(std::string_view(options_.tagName).substr(0, 10));
+  h.unique = options_.unique;
+  h.descending = options_.descending;
+  h.custom = options_.custom;
+  bool customName = !options_.tagName.empty();
+  std::string tag = customName ? h.tagName : baseTagName(fileName_, 10);
+
+  auto pager = std::make_unique<Pager>(rt_, handle_, fileName_, h, int64_t(nextOffset_), false);
+  handle_ = -1;
+  std::unique_ptr<Index> index(new Index(std::move(pager), tag, customName, options_.key, 1));
+  Pager& pg = index->pager();
+  {
+    Index::WriteLock lock(*index);
+    // The unfinished page of each level becomes the last child of the one
+    // above; the highest is the root. They follow the full pages in the file.
+    uint32_t below = 0;
+    if (levels_.empty()) {
+      Pager::Ref root = pg.allocate();
+      if (!root) return nullptr;
+      below = root.offset();
+    }
+    for (auto& level : levels_) {
+      Pager::Ref r = pg.allocate();
+      if (!r) return nullptr;
+      std::memcpy(r.page().data(), level.get(), kBlockSize);
+      Page p = r.page();
+      p.setChild(p.count(), below);
+      below = r.offset();
+    }
+    levels_.clear();
+    pg.setRoot(below);
+    // Down the rightmost path, a last child below half takes keys from its
+    // left neighbour (a full page) through the separator.
+    uint32_t offset = pg.root();
+    for (;;) {
+      Pager::Ref parent = pg.get(offset);
+      if (!parent) return nullptr;
+      Page p = parent.page();
+      const int k = p.count();
+      if (k == 0 || p.child(k) == 0) break;
+      Pager::Ref last = pg.get(p.child(k));
+      if (!last) return nullptr;
+      if (last.page().count() < geo_.half()) {
+        Pager::Ref left = pg.get(p.child(k - 1));
+        if (!left) return nullptr;
+        evenOut(p, k - 1, left.page(), last.page());
+        parent.changed();
+        left.changed();
+        last.changed();
+      }
+      offset = p.child(k);
+    }
+    if (!pg.writeFullHeader()) return nullptr;
+    if (!lock.release()) return nullptr;
+  }
+  return index;
+}
+
+}  // namespace ntx

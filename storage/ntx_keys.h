@@ -1,0 +1,53 @@
+// Key bytes and key comparison of index files.
+//
+// A key is a fixed-length byte string made from the key expression's value:
+//   C  the text padded with blanks to the key length, or cut at it
+//   N  right-aligned decimal text of the key length with the decimals,
+//      leading blanks as "0"; a negative number has its "-" turned into "0"
+//      and then every digit byte b into 92 - b, so that negatives sort before
+//      positives and in reverse among themselves
+//   D  YYYYMMDD
+//   L  "T" or "F"
+// Keys compare as unsigned bytes (no collation table).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/value.h"
+
+namespace ntx {
+
+struct KeyDesc {
+  char type = 'C';  // 'C', 'N', 'D' or 'L'
+  int length = 0;
+  int decimals = 0;
+};
+
+// The key type and length that a value gives (the key expression evaluated
+// on a blank record). Answers false when the value is of no indexable type
+// (report 33/1026) and sets `desc.length` to 0 for a zero-length value
+// (report 34/1026); both are the caller's to report.
+bool keyDescOf(const Value& v, KeyDesc& desc);
+
+std::string keyFromText(std::string_view s, int length);
+std::string keyFromNumber(double n, int length, int decimals);
+std::string keyFromDate(const Date& d);
+std::string keyFromLogical(bool b);
+
+// The key bytes of a value for an order of that description. A value of
+// another type than the order's gives blanks of the key length.
+std::string keyFromValue(const Value& v, const KeyDesc& desc);
+
+// The bytes to search for: for C the value's text cut to the key length (a
+// partial key), for the other types the full key.
+std::string searchKey(const Value& v, const KeyDesc& desc);
+
+// Compares a search value (or a key) `a` with a stored key `b`: their first
+// min(len) bytes as unsigned bytes; on a tie, for C a longer `a` is greater
+// and a shorter one equal, or smaller when `exact`; for other types shorter
+// is smaller and longer greater. `descending` reverses the sign.
+int compareKeys(std::string_view a, std::string_view b, bool exact, bool typeC, bool descending);
+
+}  // namespace ntx

@@ -1,0 +1,97 @@
+#include "storage/ntx_lock.h"
+
+#include <chrono>
+
+#include "platform/runtime.h"
+#include "storage/ntx_errors.h"
+#include "storage/ntx_page_cache.h"
+
+namespace ntx {
+
+namespace {
+
+constexpr uint64_t kPool = 65536;
+
+uint64_t schemeBase(int scheme) {
+  switch (scheme) {
+    case 1: return 1000000000ull;
+    case 2:
+    case 4: return 4294901759ull;
+    case 3: return 2147483646ull;
+    case 5: return 0x7FFFFFFF00000001ull;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+IndexLocks::IndexLocks(Pager& pager, int scheme)
+    : pager_(pager), scheme_(scheme),
+      rng_(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           uint32_t(reinterpret_cast<uintptr_t>(this))) {}
+
+bool IndexLocks::acquire(bool exclusive) {
+  if (!pager_.shared()) return true;
+  Runtime& rt = pager_.runtime();
+  uint64_t base = schemeBase(scheme_);
+  if (base == 0) {
+    ErrorReport r;
+    r.subsystem = "DBFNTX";
+    r.gencode = EG_LOCK;
+    r.subcode = 1038;
+    r.filename = pager_.fileName();
+    rt.raise(r);
+    return false;
+  }
+  bool pooled = scheme_ == 2 || scheme_ == 4;
+  if (exclusive) {
+    heldOffset_ = base;
+    heldLength_ = pooled ? kPool + 1 : 1;
+  } else {
+    heldOffset_ = pooled ? base + 1 + rng_() % kPool : base;
+    heldLength_ = 1;
+  }
+  rt.files.lock(pager_.handle(), heldOffset_, heldLength_, exclusive, true);
+  if (!pager_.rereadHeader()) {
+    rt.files.unlock(pager_.handle(), heldOffset_, heldLength_);
+    heldLength_ = 0;
+    reportCorruption(rt, pager_.fileName(), rt.files.error());
+    return false;
+  }
+  return true;
+}
+
+void IndexLocks::releaseOuter() {
+  if (pager_.shared() && heldLength_ != 0) {
+    pager_.runtime().files.unlock(pager_.handle(), heldOffset_, heldLength_);
+    heldLength_ = 0;
+  }
+}
+
+bool IndexLocks::readLock() {
+  if (readers_ == 0 && writers_ == 0 && !acquire(false)) return false;
+  ++readers_;
+  return true;
+}
+
+void IndexLocks::readUnlock() {
+  if (readers_ <= 0) fatalError(pager_.runtime(), "index read lock released but not held");
+  if (--readers_ == 0 && writers_ == 0) releaseOuter();
+}
+
+bool IndexLocks::writeLock() {
+  if (readers_ > 0 && writers_ == 0)
+    fatalError(pager_.runtime(), "index write lock requested under a read lock");
+  if (writers_ == 0 && !acquire(true)) return false;
+  ++writers_;
+  return true;
+}
+
+bool IndexLocks::writeUnlock() {
+  if (writers_ <= 0) fatalError(pager_.runtime(), "index write lock released but not held");
+  bool ok = pager_.flush();
+  if (--writers_ == 0 && readers_ == 0) releaseOuter();
+  return ok;
+}
+
+}  // namespace ntx

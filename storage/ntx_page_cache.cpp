@@ -1,0 +1,198 @@
+#include "storage/ntx_page_cache.h"
+
+#include <algorithm>
+
+#include "platform/runtime.h"
+#include "storage/ntx_errors.h"
+
+namespace ntx {
+
+namespace {
+
+// The first page offset at or after the end of a file of `size` bytes.
+uint32_t pageEnd(int64_t size) {
+  int64_t end = (std::max<int64_t>(size, kBlockSize) + kBlockSize - 1) / kBlockSize * kBlockSize;
+  return uint32_t(std::min<int64_t>(end, int64_t(UINT32_MAX) / kBlockSize * kBlockSize));
+}
+
+}  // namespace
+
+Pager::Pager(Runtime& rt, int handle, std::string fileName, const Header& header, int64_t fileSize,
+             bool shared)
+    : rt_(rt), handle_(handle), name_(std::move(fileName)), header_(header), shared_(shared) {
+  geo_.keyLength = header_.keyLength;
+  geo_.maxKeys = header_.maxKeys;
+  nextPage_ = pageEnd(fileSize);
+}
+
+Pager::~Pager() { close(); }
+
+void Pager::close() {
+  if (handle_ >= 0) rt_.files.close(handle_);
+  handle_ = -1;
+}
+
+void Pager::setRoot(uint32_t offset) {
+  header_.root = offset;
+  headerChanged_ = true;
+}
+
+void Pager::reportCorruption() { ntx::reportCorruption(rt_, name_, 0); }
+
+Pager::Slot* Pager::freeSlot() {
+  if (slots_.size() < limit_) {
+    slots_.push_back(std::make_unique<Slot>());
+    return slots_.back().get();
+  }
+  // Clock sweep over the slots that are neither pinned nor changed.
+  for (size_t n = 0; n < 2 * slots_.size(); ++n) {
+    Slot* s = slots_[hand_].get();
+    hand_ = (hand_ + 1) % slots_.size();
+    if (s->uses || s->changed) continue;
+    if (s->offset == 0) return s;
+    if (s->referenced) {
+      s->referenced = false;
+      continue;
+    }
+    map_.erase(s->offset);
+    s->offset = 0;
+    return s;
+  }
+  // Everything is in use or waiting to be written: grow.
+  size_t first = slots_.size();
+  for (int i = 0; i < 16; ++i) slots_.push_back(std::make_unique<Slot>());
+  return slots_[first].get();
+}
+
+Pager::Ref Pager::adopt(Slot* s, uint32_t offset) {
+  s->offset = offset;
+  s->referenced = true;
+  s->changed = false;
+  map_[offset] = s;
+  return Ref(s, &geo_);
+}
+
+Pager::Ref Pager::get(uint32_t offset) {
+  auto it = map_.find(offset);
+  if (it != map_.end()) {
+    it->second->referenced = true;
+    return Ref(it->second, &geo_);
+  }
+  if (offset == 0 || offset % kBlockSize != 0 || handle_ < 0) {
+    reportCorruption();
+    return {};
+  }
+  Slot* s = freeSlot();
+  int64_t n = rt_.files.readAt(handle_, offset, s->data, kBlockSize);
+  if (n != kBlockSize || !Page(s->data, geo_).valid()) {
+    reportCorruption();
+    return {};
+  }
+  return adopt(s, offset);
+}
+
+Pager::Ref Pager::allocate() {
+  uint32_t offset;
+  if (header_.freeHead != 0) {
+    Ref head = get(header_.freeHead);
+    if (!head) return {};
+    offset = head.offset();
+    header_.freeHead = head.page().child(0);
+    headerChanged_ = true;
+    head.page().format();
+    head.changed();
+    return head;
+  }
+  if (shared_) {
+    // Another program may have appended pages since our last look.
+    int64_t size = rt_.files.size(handle_);
+    if (size > 0) nextPage_ = std::max(nextPage_, pageEnd(size));
+  }
+  if (nextPage_ > UINT32_MAX - kBlockSize) {
+    // The file cannot address another page.
+    reportCorruption();
+    return {};
+  }
+  offset = nextPage_;
+  nextPage_ += kBlockSize;
+  Ref r = adopt(freeSlot(), offset);
+  r.page().format();
+  r.changed();
+  return r;
+}
+
+void Pager::release(const Ref& page) {
+  Page p = page.page();
+  p.format();
+  p.setChild(0, header_.freeHead);
+  header_.freeHead = page.offset();
+  headerChanged_ = true;
+  page.changed();
+}
+
+bool Pager::flush() {
+  std::vector<Slot*> dirty;
+  for (auto& s : slots_) {
+    if (s->changed && s->offset != 0) dirty.push_back(s.get());
+  }
+  std::sort(dirty.begin(), dirty.end(), [](Slot* a, Slot* b) { return a->offset < b->offset; });
+  bool ok = true;
+  for (Slot* s : dirty) {
+    if (ok && rt_.files.writeAt(handle_, s->offset, s->data, kBlockSize) != kBlockSize) ok = false;
+    s->changed = false;
+  }
+  if (!dirty.empty()) written_ = true;
+  if (ok && (headerChanged_ || (shared_ && !dirty.empty()))) {
+    ++header_.counter;
+    uint8_t b[kShortHeader];
+    encodeShortHeader(header_, b);
+    if (rt_.files.writeAt(handle_, 0, b, kShortHeader) != kShortHeader) ok = false;
+    headerChanged_ = false;
+    written_ = true;
+  }
+  if (!ok) reportWriteError(rt_, name_, rt_.files.error());
+  return ok;
+}
+
+bool Pager::writeFullHeader() {
+  ++header_.counter;
+  uint8_t b[kBlockSize];
+  encodeHeader(header_, b);
+  headerChanged_ = false;
+  written_ = true;
+  if (rt_.files.writeAt(handle_, 0, b, kBlockSize) == kBlockSize) return true;
+  reportWriteError(rt_, name_, rt_.files.error());
+  return false;
+}
+
+bool Pager::rereadHeader() {
+  uint8_t b[kShortHeader];
+  if (rt_.files.readAt(handle_, 0, b, kShortHeader) != kShortHeader) return false;
+  Header now = header_;
+  decodeShortHeader(b, now);
+  if (now.root == 0 || now.root % kBlockSize != 0 || now.freeHead % kBlockSize != 0) return false;
+  bool stale = now.counter != header_.counter || now.root != header_.root;
+  header_.counter = now.counter;
+  header_.root = now.root;
+  header_.freeHead = now.freeHead;
+  if (stale) {
+    dropClean();
+  }
+  return true;
+}
+
+void Pager::dropClean() {
+  for (auto& s : slots_) {
+    if (s->offset != 0 && !s->changed && s->uses == 0) {
+      map_.erase(s->offset);
+      s->offset = 0;
+    }
+  }
+}
+
+void Pager::commit() {
+  if (written_ && handle_ >= 0) rt_.files.commit(handle_);
+  written_ = false;
+}
+
+}  // namespace ntx

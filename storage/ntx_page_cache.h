@@ -1,0 +1,132 @@
+// One open index file: its handle, the header state kept in memory, and the
+// cache through which every page is read and changed.
+//
+// Contract: a page handed out stays in memory while a Ref to it lives (its
+// use count pins it) and, once marked changed, until flush() writes it. The
+// tree code changes pages only between the write lock's start and flush(),
+// which the lock release calls; nothing is written behind its back. Pages
+// that come from disk are checked (full block read, key count within M,
+// offsets a permutation) before anyone sees them, so the page code may trust
+// them; a page that fails gives the corruption report 32/1012 and an empty
+// Ref, and the operation that needed it fails.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "storage/ntx_format.h"
+
+class Runtime;
+
+namespace ntx {
+
+class Pager {
+  struct Slot {
+    uint32_t offset = 0;  // 0: the slot holds no page
+    int uses = 0;
+    bool changed = false;
+    bool referenced = false;
+    alignas(8) uint8_t data[kBlockSize];
+  };
+
+ public:
+  // A pinned page. Empty after a failure.
+  class Ref {
+   public:
+    Ref() = default;
+    Ref(const Ref& o) : s_(o.s_), g_(o.g_) { if (s_) ++s_->uses; }
+    Ref(Ref&& o) noexcept : s_(o.s_), g_(o.g_) { o.s_ = nullptr; }
+    Ref& operator=(Ref o) noexcept {
+      std::swap(s_, o.s_);
+      std::swap(g_, o.g_);
+      return *this;
+    }
+    ~Ref() { if (s_) --s_->uses; }
+
+    explicit operator bool() const { return s_ != nullptr; }
+    Page page() const { return Page(s_->data, *g_); }
+    uint32_t offset() const { return s_->offset; }
+    // Marks the page changed: it stays cached until flush() writes it.
+    void changed() const { s_->changed = true; }
+
+   private:
+    friend class Pager;
+    Ref(Slot* s, const Geometry* g) : s_(s), g_(g) { ++s_->uses; }
+    Slot* s_ = nullptr;
+    const Geometry* g_ = nullptr;
+  };
+
+  // Takes over an open handle; `fileSize` places new pages at the end.
+  Pager(Runtime& rt, int handle, std::string fileName, const Header& header, int64_t fileSize,
+        bool shared);
+  ~Pager();
+  Pager(const Pager&) = delete;
+  Pager& operator=(const Pager&) = delete;
+
+  Runtime& runtime() { return rt_; }
+  const std::string& fileName() const { return name_; }
+  int handle() const { return handle_; }
+  bool shared() const { return shared_; }
+  const Geometry& geometry() const { return geo_; }
+  const Header& header() const { return header_; }
+  uint32_t root() const { return header_.root; }
+  void setRoot(uint32_t offset);
+
+  // A page of the tree, from the cache or the file.
+  Ref get(uint32_t offset);
+  // A new formatted page, already marked changed: the head of the free list
+  // when there is one, else a page at the end of the file.
+  Ref allocate();
+  // Puts a page on the free list (its item 0 child links the old head).
+  void release(const Ref& page);
+
+  // Writes every changed page, then the short header when the root or the
+  // free list changed (on a shared file after any written page too, so that
+  // other programs see from the counter that their cached pages are stale).
+  // A short write reports 24/1011; answers success.
+  bool flush();
+  // Writes the whole header block (counter + 1).
+  bool writeFullHeader();
+  // Re-reads bytes 0-11 (a shared file, when its outermost lock is taken):
+  // the free list is taken over, and a changed counter or root drops the
+  // cache. False when the bytes cannot be read.
+  bool rereadHeader();
+  // Forgets every cached page that is not changed.
+  void dropClean();
+  // Commits the file to disk when something was written since the last
+  // commit.
+  void commit();
+  // Closes the handle (changed pages must have been flushed).
+  void close();
+
+  // The corruption report 32/1012 for this file (neither retry nor default).
+  void reportCorruption();
+  // Pages currently held by the cache (for tests and benchmarks).
+  size_t cachedSlots() const { return slots_.size(); }
+  // At most this many slots are kept while some can be reused; more are
+  // added only when all are pinned or changed. 32 by default.
+  void setCacheLimit(size_t slots) { limit_ = slots < 32 ? 32 : slots; }
+
+ private:
+  Slot* freeSlot();
+  Ref adopt(Slot* s, uint32_t offset);
+
+  Runtime& rt_;
+  int handle_;
+  std::string name_;
+  Header header_;
+  Geometry geo_;
+  bool shared_;
+  bool headerChanged_ = false;
+  bool written_ = false;
+  uint32_t nextPage_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::unordered_map<uint32_t, Slot*> map_;
+  size_t hand_ = 0;
+  size_t limit_ = 32;
+};
+
+}  // namespace ntx
