@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "job/mapkod_main.h"
+#include "pdf/pdf_zenta.h"
 #include "platform/alert.h"
 #include "platform/runtime.h"
 #include "platform/terminal_posix.h"
@@ -24,16 +25,29 @@ int run() {
   Runtime rt(std::move(terminal));
   rt.errorHandler = std::make_unique<ConsoleErrorHandler>();
   registerJob(rt);
+  registerPdfProcs(rt);
   int code = 0;
+  std::string failure;
   try {
     MAIN(rt);
   } catch (const ProgramEnd& end) {
     code = end.code;
+  } catch (const std::exception& e) {
+    failure = e.what();
+    code = 2;
   }
-  if (rt.areas) rt.areas->closeAll(rt);
+  // Whatever ended the run, what was written reaches the files and the
+  // terminal is given back.
+  try {
+    if (rt.areas) rt.areas->closeAll(rt);
+  } catch (const ProgramEnd&) {
+  } catch (const std::exception& e) {
+    if (failure.empty()) failure = e.what();
+  }
   rt.out.closePrinter();
   rt.screen.sync();
   rt.terminal().restore();
+  if (!failure.empty()) std::cerr << "mapkod: " << failure << '\n';
   return code;
 }
 
