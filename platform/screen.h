@@ -54,7 +54,8 @@ class Screen {
   // Teletype output for line output to the screen: writes at the cursor in the
   // standard colour, CR to column 0, LF to the next row, BEL rings, BS steps
   // back; the screen scrolls up when a line break reaches past the last row.
-  // Every other byte is shown as its glyph.
+  // Every other byte is shown as its glyph. A byte written in the last column
+  // wraps only when the next one comes. Hands the change to the terminal.
   void teletype(std::string_view bytes);
   // Fills a rectangle with blanks in `attr` (SCROLL with 0 lines).
   void clear(int top, int left, int bottom, int right, uint8_t attr);

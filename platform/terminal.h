@@ -32,6 +32,9 @@ class Terminal {
   // keys stay). Cheap enough for every line of output: a real terminal looks
   // at its input at most every few tens of milliseconds.
   virtual bool takeBreak(bool altC) { (void)altC; return false; }
+  // Whether the process was told to end (SIGTERM, SIGHUP, the terminal gone):
+  // it then ends like a user break, whatever setting 12 says.
+  virtual bool ending() const { return false; }
 };
 
 // Tests: keys come from a script; waiting advances a fake clock, so a

@@ -319,6 +319,8 @@ void PosixTerminal::discardTypeahead() {
   partialSince_ = -1;
 }
 
+bool PosixTerminal::ending() const { return g_sig.terminate != 0; }
+
 bool PosixTerminal::takeBreak(bool altC) {
   if (g_sig.terminate) return true;
   if (g_sig.breakKey) {

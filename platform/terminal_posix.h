@@ -45,6 +45,7 @@ class PosixTerminal : public Terminal {
   void restore() override;
   void discardTypeahead() override;
   bool takeBreak(bool altC) override;
+  bool ending() const override;
 
  private:
   friend std::unique_ptr<Terminal> openPosixTerminal(std::string& whyNot);

@@ -18,6 +18,7 @@ bool cancelOn(Runtime& rt) {
 bool pollUserBreak(Runtime& rt) {
   Keyboard& keys = rt.keys;
   Terminal* term = keys.terminal();
+  if (term && term->ending()) return keys.breakPending = true;
   bool on = cancelOn(rt);
   if (term && term->takeBreak(on)) keys.breakPending = true;
   if (!on) keys.breakPending = false;

@@ -3,6 +3,9 @@
 // writes lines until it is cancelled, `console_probe alert` raises
 // "Workarea not in use". It ends like the real program: tables (none here)
 // closed, terminal restored, the exit code of ProgramEnd.
+#include <unistd.h>
+
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -27,6 +30,7 @@ void okno(Runtime& rt) {
 }
 
 void loop(Runtime& rt) {
+  std::ofstream("probe.pid") << getpid() << '\n';  // for the signal test
   Proc p(rt, "MAIN");
   p.at(10);
   Proc inner(rt, "PETLA");

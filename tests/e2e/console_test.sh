@@ -14,7 +14,7 @@ passed=0
 # taken before and after it.
 probe() {
   e2e_tmux kill-session -t "$E2E_SESSION" >/dev/null 2>&1 || true
-  rm -f "$dir/stty.before" "$dir/stty.after" "$dir/error.log"
+  rm -f "$dir/stty.before" "$dir/stty.after" "$dir/error.log" "$dir/probe.pid"
   e2e_start "$dir" "stty -a > stty.before; $CONSOLE_PROBE $1; r=\$?; stty -a > stty.after; (exit \$r)"
 }
 
@@ -61,6 +61,14 @@ for key in C-c M-c; do
   expect_screen "Called from: MAIN (10)"
   passed=$((passed + 1))
 done
+
+# SIGTERM ends the run the same way, through the program's own way out.
+probe loop
+e2e_wait_for "line 1"
+kill -TERM "$(cat "$dir/probe.pid")"
+expect_code 1
+expect_screen "Cancelled at: PETLA (20)"
+passed=$((passed + 1))
 
 # The error alert: Esc does not close it, Default goes on.
 probe alert
