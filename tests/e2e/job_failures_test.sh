@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The job when tables are missing, held or malformed: only DOW.DBF present is
+# processed silently; AS.DBF held open by another process gives one
+# "Workarea not in use" alert for DBGOTOP and Default goes on with DOW.DBF; a
+# target table without MAG gives "Variable does not exist" naming the field.
+source "$(dirname "$0")/lib.sh"
+: "${MAPKOD_BINARY_DIR:?}" "${MAPKOD_SOURCE_DIR:?}"
+SAMPLE="$MAPKOD_BINARY_DIR/tools/mapkod-sample"
+TABLES="/usr/bin/python3 $MAPKOD_SOURCE_DIR/tests/e2e/job_tables.py"
+if ! /usr/bin/python3 -c "import dbf" 2>/dev/null; then
+  echo "python3-dbf missing: skipped"
+  exit 0
+fi
+
+dir=$(mktemp -d)
+holder=""
+trap '[ -n "$holder" ] && kill "$holder" 2>/dev/null; e2e_cleanup; rm -rf "$dir"' EXIT
+passed=0
+DOW_DONE=" N0001   | N0002   | N0010   | N0001   | A0009   | A0007   | A0008   | A0010   | A0001   | N0013   | A0015   | N0016   | A0001   | B0100   |*A0002   | N0014   |"
+
+fresh() {
+  e2e_tmux kill-session -t "$E2E_SESSION" >/dev/null 2>&1 || true
+  rm -rf "$dir/data"
+  "$SAMPLE" "$dir/data" >/dev/null
+}
+
+to_question() {
+  e2e_start "$dir/data"
+  e2e_wait_for "| NEW_INDEKS |"
+  e2e_keys Escape
+  e2e_wait_for "Podmienic ?"
+  e2e_keys t
+}
+
+dow_codes() { $TABLES codes "$dir/data/DOW.DBF" | tr '\n' '|'; }
+
+# --- only DOW.DBF --------------------------------------------------------------
+fresh
+rm "$dir/data/AS.DBF"
+to_question
+code=$(e2e_wait_exit 30)
+[ "$code" = 0 ] || e2e_fail "exit code $code"
+e2e_screen | grep -qF "Error" && e2e_fail "an alert without AS.DBF"
+[ "$(dow_codes)" = "$DOW_DONE" ] || e2e_fail "DOW.DBF codes: $(dow_codes)"
+[ ! -e "$dir/data/as.dbf" ] && [ ! -e "$dir/data/AS.DBF" ] || e2e_fail "AS.DBF appeared"
+passed=$((passed + 1))
+
+# --- AS.DBF held by another process ---------------------------------------------
+fresh
+cp "$dir/data/AS.DBF" "$dir/as.orig"
+flock "$dir/data/AS.DBF" sleep 60 &
+holder=$!
+sleep 0.3
+to_question
+e2e_wait_for "Error DBCMD/2001  Workarea not in use: DBGOTOP" 20
+e2e_screen | grep -qF " Quit    Default " || e2e_fail "buttons are not Quit and Default"
+e2e_keys d
+# One alert only: after Default the run ends by itself.
+code=$(e2e_wait_exit 30)
+[ "$code" = 0 ] || e2e_fail "exit code $code"
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+holder=""
+[ "$(dow_codes)" = "$DOW_DONE" ] || e2e_fail "DOW.DBF codes: $(dow_codes)"
+cmp -s "$dir/as.orig" "$dir/data/AS.DBF" || e2e_fail "AS.DBF changed while held"
+passed=$((passed + 1))
+
+# --- a target table without MAG ---------------------------------------------------
+fresh
+rm "$dir/data/DOW.DBF"
+$TABLES write-without "$dir/data/DOW.DBF" MAG
+to_question
+e2e_wait_for "Error BASE/1003  Variable does not exist: MAG" 20
+e2e_screen | grep -qF " Quit    Retry " || e2e_fail "buttons are not Quit and Retry"
+e2e_keys q
+code=$(e2e_wait_exit 10)
+[ "$code" = 1 ] || e2e_fail "exit code $code after Quit"
+[ -s "$dir/data/error.log" ] || e2e_fail "no error.log"
+passed=$((passed + 1))
+
+echo "$passed passed, 0 failed"
