@@ -227,11 +227,16 @@ TEST_F(ZdublowaneTest, MappingTableHeldElsewhereGivesWorkareaNotInUse) {
   EXPECT_EQ(run(), expectedReport({}));
   ASSERT_GE(errors->reports.size(), 2u);
   EXPECT_EQ(errors->reports[0].oscode, 32);  // the quiet open
+  std::vector<std::string> operations;
   for (size_t i = 1; i < errors->reports.size(); ++i) {
-    EXPECT_EQ(errors->reports[i].text().substr(0, 41), "Error DBCMD/2001  Workarea not in use: DB");
+    EXPECT_EQ(errors->reports[i].subsystem, "DBCMD");
+    EXPECT_EQ(errors->reports[i].subcode, 2001);
+    EXPECT_EQ(errors->reports[i].description, "Workarea not in use");
     EXPECT_TRUE(errors->reports[i].canDefault);
+    operations.push_back(errors->reports[i].operation);
   }
-  EXPECT_EQ(errors->reports[1].operation, "DBEVAL");
+  EXPECT_EQ(operations, (std::vector<std::string>{"DBEVAL", "DBGOTOP", "DBCREATEINDEX", "ORDLISTCLEAR", "ORDLISTADD",
+                                                  "DBGOTOP", "DBGOTOP"}));
   DBCLOSEALL(other);
 }
 
