@@ -82,6 +82,9 @@ void onContinue(int) {
   errno = saved;
 }
 
+// A resized window may have lost what it showed: draw everything again.
+void onResize(int) { g_sig.resumed = 1; }
+
 void install(int sig, void (*fn)(int), int flags) {
   struct sigaction sa {};
   sa.sa_handler = fn;
@@ -91,7 +94,7 @@ void install(int sig, void (*fn)(int), int flags) {
 }
 
 void uninstall() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     signal(sig, SIG_DFL);
 }
 
@@ -211,6 +214,7 @@ PosixTerminal::PosixTerminal(int in, int out, int rows, int cols)
   install(SIGHUP, onTerminate, 0);
   install(SIGTSTP, onStop, 0);
   install(SIGCONT, onContinue, 0);
+  install(SIGWINCH, onResize, SA_RESTART);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(sig, onCrash, SA_RESETHAND);
   tcsetattr(in_, TCSANOW, &raw);
 }

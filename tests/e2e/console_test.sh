@@ -50,6 +50,14 @@ for answer in t N; do
   passed=$((passed + 1))
 done
 
+# The break key while the window waits for a key.
+probe okno
+e2e_wait_for "Podmienic ?"
+e2e_keys C-c
+expect_code 1
+expect_screen "Cancelled at: MAIN (2)"
+passed=$((passed + 1))
+
 # A long run of lines, cancelled by the break key and by Alt+C.
 for key in C-c M-c; do
   probe loop
