@@ -322,7 +322,12 @@ bool READMODAL(Runtime& rt) {
   fields.reserve(defs.size());
   for (auto& d : defs) fields.emplace_back(rt, d);
 
-  std::string outerVar = rt.keys.readVar;
+  // READVAR names the field only while this read runs, however it ends.
+  struct ReadVarScope {
+    Keyboard& keys;
+    std::string outer;
+    ~ReadVarScope() { keys.readVar = outer; }
+  } scope{rt.keys, rt.keys.readVar};
   bool updated = false;
   size_t cur = 0;
   for (;;) {
@@ -364,7 +369,6 @@ bool READMODAL(Runtime& rt) {
     // Tab stay in it.
     if (step == Field::Step::PastEnd || k == K_ENTER) break;
   }
-  rt.keys.readVar = outerVar;
   return updated;
 }
 

@@ -165,7 +165,10 @@ std::string ScreenRenderer::render(const Screen& s) {
 }
 
 std::unique_ptr<Terminal> openPosixTerminal(std::string& whyNot) {
-  int in = STDIN_FILENO, out = STDOUT_FILENO;
+  return openPosixTerminal(STDIN_FILENO, STDOUT_FILENO, whyNot);
+}
+
+std::unique_ptr<Terminal> openPosixTerminal(int in, int out, std::string& whyNot) {
   if (!isatty(in) || !isatty(out)) {
     whyNot = "mapkod needs a terminal: standard input and output must be a terminal.";
     return nullptr;

@@ -48,7 +48,7 @@ class PosixTerminal : public Terminal {
   bool ending() const override;
 
  private:
-  friend std::unique_ptr<Terminal> openPosixTerminal(std::string& whyNot);
+  friend std::unique_ptr<Terminal> openPosixTerminal(int in, int out, std::string& whyNot);
   PosixTerminal(int in, int out, int rows, int cols);
   void render();
   // Reads what the terminal has sent, waiting at most `ms` (-1 without limit).
@@ -73,3 +73,5 @@ class PosixTerminal : public Terminal {
 // with the reason in `whyNot` when there is no terminal or it is smaller than
 // 80 columns by 25 rows; nothing has been changed on the terminal then.
 std::unique_ptr<Terminal> openPosixTerminal(std::string& whyNot);
+// The same on a given pair of descriptors (tests use a pseudo-terminal).
+std::unique_ptr<Terminal> openPosixTerminal(int in, int out, std::string& whyNot);
