@@ -47,7 +47,7 @@ struct Pty {
 
 TEST(PosixTerminal, RefusesASmallTerminalWithoutTouchingIt) {
   Pty pty(20, 70);
-  ASSERT_GE(pty.master, 0);
+  if (pty.master < 0) GTEST_SKIP() << "no pseudo-terminal available";
   termios before{};
   tcgetattr(pty.slave, &before);
   std::string why;
@@ -66,7 +66,7 @@ TEST(PosixTerminal, RefusesASmallTerminalWithoutTouchingIt) {
 
 TEST(PosixTerminal, RawModeWithSignalsAndEverythingGivenBack) {
   Pty pty(25, 80);
-  ASSERT_GE(pty.master, 0);
+  if (pty.master < 0) GTEST_SKIP() << "no pseudo-terminal available";
   termios before{};
   tcgetattr(pty.slave, &before);
   {
@@ -91,7 +91,7 @@ TEST(PosixTerminal, RawModeWithSignalsAndEverythingGivenBack) {
 
 TEST(PosixTerminal, KeysBreakAndAltC) {
   Pty pty(25, 80);
-  ASSERT_GE(pty.master, 0);
+  if (pty.master < 0) GTEST_SKIP() << "no pseudo-terminal available";
   std::string why;
   auto owned = openPosixTerminal(pty.slave, pty.slave, why);
   ASSERT_NE(owned, nullptr) << why;
@@ -126,7 +126,7 @@ TEST(PosixTerminal, KeysBreakAndAltC) {
 
 TEST(PosixTerminal, ScreenReachesTheTerminalBatched) {
   Pty pty(25, 80);
-  ASSERT_GE(pty.master, 0);
+  if (pty.master < 0) GTEST_SKIP() << "no pseudo-terminal available";
   std::string why;
   auto owned = openPosixTerminal(pty.slave, pty.slave, why);
   ASSERT_NE(owned, nullptr) << why;
