@@ -315,7 +315,9 @@ int PosixTerminal::readKey(int timeoutMs) {
       int left = int(std::max<int64_t>(0, kEscPauseMs - (now - partialSince_)));
       wait = wait < 0 ? left : std::min(wait, left);
     }
-    if (!fill(wait)) return 0;  // a signal: let the caller look at it
+    // A signal cut the wait short: the break key and the end of the process
+    // go to the caller at once; anything else (a resize) only wakes us up.
+    if (!fill(wait) && (g_sig.breakKey || g_sig.terminate)) return 0;
   }
 }
 

@@ -101,4 +101,19 @@ expect_screen "Error DBCMD/2001  Workarea not in use: DBGOTOP"
 [ -s "$dir/error.log" ] || e2e_fail "no error.log"
 passed=$((passed + 1))
 
+# A terminal smaller than 80x25: the real program says so, ends with 1 and
+# leaves the directory as it was.
+e2e_tmux kill-session -t "$E2E_SESSION" >/dev/null 2>&1 || true
+small=$(mktemp -d)
+E2E_STATUS_FILE="$small/.e2e-status"
+e2e_tmux new-session -d -s "$E2E_SESSION" -x 70 -y 20 \
+  "cd '$small' && clear && $MAPKOD_BIN; echo \$? > '$E2E_STATUS_FILE'; sleep 600"
+code=$(e2e_wait_exit 10)
+[ "$code" = 1 ] || e2e_fail "small terminal: exit code $code"
+expect_screen "at least 80 columns by 25 rows"
+rm -f "$E2E_STATUS_FILE"
+[ -z "$(ls -A "$small")" ] || e2e_fail "small terminal: files touched: $(ls -A "$small")"
+rm -rf "$small"
+passed=$((passed + 1))
+
 echo "$passed passed, 0 failed"
