@@ -44,31 +44,53 @@ void Screen::newline() {
 }
 
 void Screen::teletype(std::string_view bytes) {
-  for (unsigned char b : bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
     switch (b) {
       case '\r':
         col_ = 0;
         wrapPending_ = false;
-        break;
+        ++i;
+        continue;
       case '\n':
         newline();
         wrapPending_ = false;
-        break;
-      case 7: ++bells_; break;
+        ++i;
+        continue;
+      case 7:
+        ++bells_;
+        ++i;
+        continue;
       case 8:
         if (wrapPending_) wrapPending_ = false;
         else if (col_ > 0) --col_;
-        break;
+        ++i;
+        continue;
       default:
-        if (wrapPending_) {
-          col_ = 0;
-          newline();
-          wrapPending_ = false;
-        }
-        at(row_, col_) = Cell{b, attr_};
-        if (col_ < cols_ - 1) ++col_;
-        else wrapPending_ = true;
         break;
+    }
+    if (wrapPending_) {
+      col_ = 0;
+      newline();
+      wrapPending_ = false;
+    }
+    // A run of ordinary bytes up to the next control byte or the row's end
+    // goes in at once: this is the path of every line of a long report.
+    size_t room = size_t(cols_ - col_);
+    size_t n = 0;
+    Cell* cell = &at(row_, col_);
+    while (n < room && i + n < bytes.size()) {
+      unsigned char c = static_cast<unsigned char>(bytes[i + n]);
+      if (c == '\r' || c == '\n' || c == 7 || c == 8) break;
+      cell[n] = Cell{c, attr_};
+      ++n;
+    }
+    i += n;
+    col_ += int(n);
+    if (col_ >= cols_) {
+      col_ = cols_ - 1;
+      wrapPending_ = true;
     }
   }
   flush();
@@ -79,8 +101,8 @@ void Screen::clear(int top, int left, int bottom, int right, uint8_t attr) {
   left = std::max(left, 0);
   bottom = std::min(bottom, rows_ - 1);
   right = std::min(right, cols_ - 1);
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) at(r, c) = Cell{' ', attr};
+  if (left > right) return;
+  for (int r = top; r <= bottom; ++r) std::fill(&at(r, left), &at(r, left) + (right - left + 1), Cell{' ', attr});
 }
 
 void Screen::scroll(int top, int left, int bottom, int right, int n, uint8_t attr) {
