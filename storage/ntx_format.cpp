@@ -1,7 +1,6 @@
 #include "storage/ntx_format.h"
 
 #include <algorithm>
-#include <bitset>
 
 namespace ntx {
 
@@ -92,13 +91,19 @@ void Page::format() {
 bool Page::valid() const {
   const int m = g_->maxKeys, base = g_->itemBase(), size = g_->itemSize();
   if (count() > m) return false;
-  std::bitset<kBlockSize> seen;
+  // At most 91 items fit a page (1-byte keys). Pages are checked on every
+  // read from disk, so the division is a multiplication: for offsets below
+  // 1024 the rounded-up reciprocal gives the exact quotient of multiples.
+  const uint32_t inverse = (65536u + unsigned(size) - 1) / unsigned(size);
+  uint64_t seen[2] = {0, 0};
   for (int i = 0; i <= m; ++i) {
-    int off = slot(i) - base;
-    if (off < 0 || off % size != 0) return false;
-    int idx = off / size;
-    if (idx > m || seen[size_t(idx)]) return false;
-    seen[size_t(idx)] = true;
+    if (slot(i) < base || slot(i) >= kBlockSize) return false;
+    unsigned off = unsigned(slot(i) - base);
+    unsigned idx = (off * inverse) >> 16;
+    if (idx * unsigned(size) != off || idx > unsigned(m) || idx >= 128) return false;
+    uint64_t bit = uint64_t(1) << (idx & 63);
+    if (seen[idx >> 6] & bit) return false;
+    seen[idx >> 6] |= bit;
   }
   return true;
 }

@@ -159,6 +159,13 @@ class Page {
   // Removes item i (key and its left child); the old item i+1 takes its place.
   void removeAt(int i);
 
+  // Asks the processor for the whole page at once: a binary search touches
+  // keys all over it, and fetching its lines in parallel beats taking their
+  // cache misses one after another.
+  void prefetch() const {
+    for (int i = 0; i < kBlockSize; i += 64) __builtin_prefetch(d_ + i);
+  }
+
   uint8_t* data() { return d_; }
   const Geometry& geometry() const { return *g_; }
 

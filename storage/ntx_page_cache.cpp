@@ -54,8 +54,7 @@ Pager::Slot* Pager::freeSlot() {
       s->referenced = false;
       continue;
     }
-    map_.erase(s->offset);
-    s->offset = 0;
+    forget(s);
     return s;
   }
   // Everything is in use or waiting to be written: grow.
@@ -64,19 +63,27 @@ Pager::Slot* Pager::freeSlot() {
   return slots_[first].get();
 }
 
+void Pager::forget(Slot* s) {
+  table_[s->offset / kBlockSize] = nullptr;
+  s->offset = 0;
+}
+
 Pager::Ref Pager::adopt(Slot* s, uint32_t offset) {
   s->offset = offset;
   s->referenced = true;
   s->changed = false;
-  map_[offset] = s;
+  size_t page = offset / kBlockSize;
+  if (page >= table_.size()) table_.resize(std::max(page + 1, table_.size() * 2), nullptr);
+  table_[page] = s;
   return Ref(s, &geo_);
 }
 
 Pager::Ref Pager::get(uint32_t offset) {
-  auto it = map_.find(offset);
-  if (it != map_.end()) {
-    it->second->referenced = true;
-    return Ref(it->second, &geo_);
+  size_t page = offset / kBlockSize;
+  if (page < table_.size() && table_[page] && offset % kBlockSize == 0) {
+    Slot* s = table_[page];
+    s->referenced = true;
+    return Ref(s, &geo_);
   }
   if (offset == 0 || offset % kBlockSize != 0 || handle_ < 0) {
     reportCorruption();
@@ -183,10 +190,7 @@ bool Pager::rereadHeader() {
 
 void Pager::dropClean() {
   for (auto& s : slots_) {
-    if (s->offset != 0 && !s->changed && s->uses == 0) {
-      map_.erase(s->offset);
-      s->offset = 0;
-    }
+    if (s->offset != 0 && !s->changed && s->uses == 0) forget(s.get());
   }
 }
 

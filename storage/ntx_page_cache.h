@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "storage/ntx_format.h"
@@ -106,13 +105,17 @@ class Pager {
   void reportCorruption();
   // Pages currently held by the cache (for tests and benchmarks).
   size_t cachedSlots() const { return slots_.size(); }
-  // At most this many slots are kept while some can be reused; more are
-  // added only when all are pinned or changed. 32 by default.
+  // Slots are added up to this many before cached pages are reused; beyond
+  // it, only when every slot is pinned or changed (16 at a time). The cache
+  // starts empty and grows on demand; 4096 pages (4 MiB) by default, which
+  // holds the upper levels of a million-key order and a sixth of its leaves,
+  // so that a random seek mostly costs one read from the file. At least 32.
   void setCacheLimit(size_t slots) { limit_ = slots < 32 ? 32 : slots; }
 
  private:
   Slot* freeSlot();
   Ref adopt(Slot* s, uint32_t offset);
+  void forget(Slot* s);
 
   Runtime& rt_;
   int handle_;
@@ -124,9 +127,12 @@ class Pager {
   bool written_ = false;
   uint32_t nextPage_;
   std::vector<std::unique_ptr<Slot>> slots_;
-  std::unordered_map<uint32_t, Slot*> map_;
+  // The cached slot of each page number (offset / 1024), null when the page
+  // is not cached: one memory access per lookup. It only grows to the
+  // highest page read or made, so its size follows the file's.
+  std::vector<Slot*> table_;
   size_t hand_ = 0;
-  size_t limit_ = 32;
+  size_t limit_ = 4096;
 };
 
 }  // namespace ntx

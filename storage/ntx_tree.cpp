@@ -217,6 +217,7 @@ Status Tree::seek(std::string_view value, bool last, bool& found) {
     Pager::Ref r = pager_.get(offset);
     if (!r) return fail();
     Page p = r.page();
+    p.prefetch();
     count = p.count();
     int lo = 0, hi = count;
     while (lo < hi) {
