@@ -34,15 +34,17 @@ bool IndexLocks::acquire(bool exclusive) {
   if (!pager_.shared()) return true;
   Runtime& rt = pager_.runtime();
   uint64_t base = schemeBase(scheme_);
-  if (base == 0) {
+  auto lockFailure = [&] {
     ErrorReport r;
     r.subsystem = "DBFNTX";
     r.gencode = EG_LOCK;
     r.subcode = 1038;
     r.filename = pager_.fileName();
+    r.oscode = rt.files.error();
     rt.raise(r);
     return false;
-  }
+  };
+  if (base == 0) return lockFailure();
   bool pooled = scheme_ == 2 || scheme_ == 4;
   if (exclusive) {
     heldOffset_ = base;
@@ -51,7 +53,12 @@ bool IndexLocks::acquire(bool exclusive) {
     heldOffset_ = pooled ? base + 1 + rng_() % kPool : base;
     heldLength_ = 1;
   }
-  rt.files.lock(pager_.handle(), heldOffset_, heldLength_, exclusive, true);
+  if (!rt.files.lock(pager_.handle(), heldOffset_, heldLength_, exclusive, true)) {
+    // Waiting never ends in a refusal; this is a handle that cannot take
+    // the lock at all (a write lock on a read-only file, say).
+    heldLength_ = 0;
+    return lockFailure();
+  }
   if (!pager_.rereadHeader()) {
     rt.files.unlock(pager_.handle(), heldOffset_, heldLength_);
     heldLength_ = 0;

@@ -34,8 +34,9 @@ class IndexLocks {
   void setScheme(int scheme) { scheme_ = scheme; }
   int scheme() const { return scheme_; }
 
-  // False after a report: 41/1038 for a scheme outside 1-5, 32/1012 when the
-  // header cannot be re-read (the byte lock is released again).
+  // False after a report: 41/1038 for a scheme outside 1-5 or a lock the
+  // system refuses outright, 32/1012 when the header cannot be re-read (the
+  // byte lock is released again).
   bool readLock();
   void readUnlock();
   bool writeLock();
