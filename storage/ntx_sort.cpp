@@ -31,7 +31,7 @@ size_t runSizeFor(uint64_t count, int keyLength) {
 }
 
 Sorter::Sorter(Runtime& rt, int keyLength, bool descending, uint64_t expectedCount)
-    : rt_(rt), keyLength_(keyLength), descending_(descending) {
+    : rt_(rt), keyLength_(keyLength), descending_(descending), expected_(std::max<uint64_t>(expectedCount, 1)) {
   const size_t minimum = std::min<size_t>(ceilSqrt(std::max<uint64_t>(expectedCount, 1)),
                                           runSizeFor(expectedCount, keyLength));
   runSize_ = runSizeFor(expectedCount, keyLength);
@@ -94,6 +94,17 @@ void Sorter::spillRun() {
   runs_.push_back(Run{spilled_, collected_, 0, 0, 0, 0});
   spilled_ += collected_;
   collected_ = 0;
+  // More entries than the record count promised (a table that grew, or a
+  // caller that did not know): let the runs grow as that count would have
+  // sized them, so that the merge does not face a run per entry.
+  if (spilled_ > expected_) {
+    size_t want = runSizeFor(spilled_ * 2, keyLength_);
+    if (want > runSize_) {
+      runSize_ = want;
+      buffer_.resize(2 * runSize_ * es);
+      order_.reserve(runSize_);
+    }
+  }
 }
 
 void Sorter::finish() {

@@ -60,6 +60,7 @@ class Sorter {
   Runtime& rt_;
   int keyLength_;
   bool descending_;
+  uint64_t expected_;
   size_t runSize_;
   std::vector<uint8_t> buffer_;  // two runs' worth of entries
   std::vector<uint32_t> order_;  // sorted positions of the collected run

@@ -131,6 +131,24 @@ TEST_F(NtxBuild, LargeBuildMergesRunsStably) {
   EXPECT_EQ(c.keys, in);
 }
 
+TEST_F(NtxBuild, UnderstatedRecordCountStillSortsInFewRuns) {
+  ntx::CreateOptions o;
+  o.fileName = "grown";
+  o.keyText = "CODE";
+  o.key.length = 6;
+  o.recordCount = 3;
+  auto b = ntx::Builder::start(rt, o);
+  ASSERT_TRUE(b);
+  Entries in;
+  for (uint32_t r = 1; r <= 20000; ++r) in.emplace_back(ntx::keyFromText(std::to_string((r * 37) % 1000), 6), r);
+  for (auto& [k, r] : in) b->add(k, r);
+  auto idx = b->finish();
+  ASSERT_TRUE(idx);
+  EXPECT_LT(b->runsWritten(), 40u);
+  std::stable_sort(in.begin(), in.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  EXPECT_EQ(walk(*idx), in);
+}
+
 TEST_F(NtxBuild, RebalancesEveryShapeOfRightEdge) {
   // Sizes around multiples of a page and of a level make the unfinished
   // pages empty, nearly empty or full.
