@@ -17,6 +17,11 @@ constexpr size_t kWriteBatch = 64;
 
 std::unique_ptr<Builder> Builder::start(Runtime& rt, const CreateOptions& options) {
   std::string fileName = withNtxExtension(options.fileName);
+  std::string def = rt.settings.text(SET_DEFAULT);
+  if (fileName.find_first_of("/\\:") == std::string::npos && !def.empty()) {
+    char last = def.back();
+    fileName = def + (last == '\\' || last == '/' || last == ':' ? "" : "\\") + fileName;
+  }
   for (;;) {
     int h = rt.files.create(fileName);
     if (h >= 0) return std::unique_ptr<Builder>(new Builder(rt, options, h, fileName));

@@ -1,6 +1,7 @@
 // Index builds: file layout, ordering of equal keys, unique orders, the
 // external sort, re-creation over an existing file.
 #include <algorithm>
+#include <filesystem>
 
 #include "ntx_fixture.h"
 #include "storage/ntx_sort.h"
@@ -191,6 +192,18 @@ TEST_F(NtxBuild, CreateFailureReportsAndRetries) {
   EXPECT_EQ(errors.reports[0].filename, "nodir/x.ntx");
   EXPECT_TRUE(errors.reports[0].canRetry);
   EXPECT_TRUE(errors.reports[0].canDefault);
+}
+
+TEST_F(NtxBuild, NewFileGoesToTheDefaultDirectory) {
+  ASSERT_TRUE(std::filesystem::create_directory(dir.path() + "/data"));
+  rt.settings.set(SET_DEFAULT, Value("data"));
+  auto idx = build("indir", {{"A", 1}}, 1);
+  ASSERT_TRUE(idx);
+  EXPECT_EQ(idx->fileName(), "data\\indir.ntx");
+  EXPECT_TRUE(dir.exists("data/indir.ntx"));
+  idx.reset();
+  // Opening looks there too.
+  EXPECT_TRUE(ntx::Index::open(rt, "indir", {}));
 }
 
 TEST_F(NtxBuild, HeaderCarriesOptions) {
