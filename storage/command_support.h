@@ -1,0 +1,24 @@
+// Small helpers shared by the command files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/errors.h"
+#include "platform/runtime.h"
+
+class WorkArea;
+
+namespace dbcmd {
+
+// Raises a report of the command layer (subsystem DBCMD unless named).
+ErrorAction raise(Runtime& rt, int gencode, int subcode, std::string operation, bool canRetry = false,
+                  bool canDefault = false, const char* subsystem = "DBCMD");
+// The current table, or nullptr after reporting 35/2001 for `command`.
+WorkArea* need(Runtime& rt, const char* command);
+// Whether the last component of a name has an extension.
+bool hasExtension(std::string_view name);
+// The name without directory and extension.
+std::string baseName(std::string_view file);
+
+}  // namespace dbcmd

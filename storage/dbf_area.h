@@ -1,0 +1,143 @@
+// The "DBF" driver: dBASE III table files (layout in storage/dbf_format.h).
+//
+// One record buffer per table holds the current record; it is read lazily on
+// first use and written back by goCold, which every movement, append, flush
+// and close call, so a change is in the file once the record is left.
+//
+// Sequential reading goes through a read-ahead block of whole records (about
+// 64 KiB), filled with one read and kept coherent with every record written,
+// so a scan costs one system call per block, not per record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "storage/workarea.h"
+
+class DbfArea : public WorkArea {
+ public:
+  explicit DbfArea(Runtime& rt) : WorkArea(rt) {}
+  ~DbfArea() override;
+
+  // --- movement ---
+  bool goBottom() override;
+  bool goTo(uint32_t n) override;
+  bool goToId(const Value& id) override;
+  bool goTop() override;
+  bool skip(long n) override;
+  bool skipRaw(long n) override;
+  // --- records and values ---
+  // Takes a field for a table about to be created, its length set by the
+  // type's rules; false (nothing reported) for an unusable type or length.
+  bool addField(const FieldInfo& f) override;
+  bool append(bool releaseLocks) override;
+  bool deleteRecord() override;
+  bool deleted(bool& out) override;
+  bool flush() override;
+  bool getValue(int i, Value& out) override;
+  bool getValueLength(int i, uint32_t& out) override;
+  bool goCold() override;
+  bool goHot() override;
+  bool putValue(int i, const Value& v) override;
+  bool recall() override;
+  bool recordCount(uint32_t& out) override;
+  bool recordNumber(uint32_t& out) override;
+  // Copies the record buffer out / in (whole record, deletion byte first).
+  bool getRecord(std::string& out);
+  bool putRecord(std::string_view bytes);
+  // --- table life ---
+  bool close() override;
+  bool create(const OpenInfo& info) override;
+  bool open(const OpenInfo& info) override;
+  std::string_view sysName() const override { return "DBF"; }
+  bool lock(int method, uint32_t record, bool& held) override;
+  bool unlock(uint32_t record) override;
+  bool readHeader();
+  bool writeHeader();
+  bool drop(std::string_view name) override;
+  bool exists(std::string_view name, bool& out) override;
+
+  // --- state for the work-area layer, the index and memo drivers ---
+  bool isOpen() const { return data_ >= 0; }
+  const std::string& fileName() const { return dataName_; }
+  uint32_t count() const { return count_; }
+  uint32_t recNo() const { return recNo_; }
+  bool positioned() const { return positioned_; }
+  bool isShared() const { return shared_; }
+  bool isReadOnly() const { return readOnly_; }
+  bool hasMemo() const { return hasMemo_; }
+  uint16_t headerLength() const { return hdrLen_; }
+  uint16_t recordLength() const { return recLen_; }
+  int dataHandle() const { return data_; }
+  // The current record's bytes, read if needed; nullptr when it cannot be read.
+  const uint8_t* recordBytes();
+
+ protected:
+  // Memo hooks: the memo driver opens/creates the memo file and reads and
+  // writes memo fields. Without it a table with memo fields is refused and
+  // memo values are a data-type error.
+  virtual bool createMemoFile();
+  virtual bool openMemoFile();
+  virtual void closeMemoFile();
+  virtual bool getMemo(int i, Value& out);
+  virtual bool putMemo(int i, const Value& v);
+  // The version byte written with the header; the memo driver marks tables
+  // that have memo fields.
+  virtual uint8_t headerVersion() const { return version_; }
+
+  bool readRecord();
+  bool writeRecord();
+  void setPhantom();
+  bool recount();
+  void closeQuietly();
+  std::string dataFileName(const std::string& requested) const;
+
+  // Table state, as the driver keeps it.
+  int data_ = -1;
+  int memo_ = -1;
+  uint16_t hdrLen_ = 0;
+  uint16_t recLen_ = 0;
+  uint32_t count_ = 0;
+  std::string dataName_;
+  std::string memoName_;
+  uint16_t memoBlockSize_ = 0;
+  bool hasMemo_ = false;
+  bool structural_ = false;
+  bool dataWritten_ = false;
+  bool memoWritten_ = false;
+  uint8_t version_ = 0x03;
+  uint8_t codePageMark_ = 0;
+  bool shared_ = false;
+  bool readOnly_ = false;
+  std::vector<uint8_t> rec_;    // current record
+  std::vector<uint8_t> blank_;  // a blank record of this structure
+  bool valid_ = false;
+  bool positioned_ = false;
+  uint32_t recNo_ = 0;
+  bool changed_ = false;
+  bool appended_ = false;
+  bool deleted_ = false;
+  bool enciphered_ = false;
+  bool updateHeader_ = false;
+  bool fileLocked_ = false;
+  bool headerLocked_ = false;
+  std::array<uint8_t, 3> lastUpdate_{};
+  int lockScheme_ = 1;
+  std::vector<uint32_t> lockedRecords_;
+  std::string codePage_;
+
+ private:
+  bool buildLayout();
+  void makeBlank();
+  void fillFromBlock();
+  void storeInBlock(uint32_t n, const uint8_t* bytes);
+  void dropBlock() { blockCount_ = 0; }
+
+  // Read-ahead block: records blockFirst_ .. blockFirst_ + blockCount_ - 1.
+  std::vector<uint8_t> block_;
+  uint32_t blockFirst_ = 0;
+  uint32_t blockCount_ = 0;
+  uint32_t lastRead_ = 0;
+};

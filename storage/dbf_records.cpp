@@ -1,0 +1,273 @@
+// The DBF driver's records: the record buffer, the read-ahead block, movement
+// in physical order, changes, deletion marks and appends.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/runtime.h"
+#include "platform/settings.h"
+#include "storage/dbf_area.h"
+
+namespace {
+// Bytes read ahead when records are visited in sequence.
+constexpr uint32_t kBlockBytes = 64 * 1024;
+}  // namespace
+
+// --- the record buffer --------------------------------------------------------
+
+void DbfArea::setPhantom() {
+  recNo_ = count_ + 1;
+  rec_ = blank_;
+  valid_ = true;
+  bof_ = eof_ = true;
+  deleted_ = enciphered_ = false;
+  positioned_ = false;
+}
+
+// Records visited one after another (forwards or backwards) are read a block
+// at a time; a record reached any other way (an index walk, a goTo) is read
+// alone, so random access never pays for a whole block.
+void DbfArea::fillFromBlock() {
+  uint32_t n = recNo_;
+  uint32_t per = std::max<uint32_t>(1, kBlockBytes / recLen_);
+  uint32_t start = n, want = 1;
+  if (lastRead_ != 0 && n == lastRead_ + 1) {
+    want = std::min<uint32_t>(per, count_ - n + 1);
+  } else if (lastRead_ != 0 && n + 1 == lastRead_) {
+    start = n >= per ? n - per + 1 : 1;
+    want = n - start + 1;
+  }
+  if (block_.size() < size_t(want) * recLen_) block_.resize(size_t(per) * recLen_);
+  int64_t got = rt_.files.readAt(data_, int64_t(hdrLen_) + int64_t(start - 1) * recLen_, block_.data(),
+                                 int64_t(want) * recLen_);
+  blockFirst_ = start;
+  blockCount_ = got > 0 ? uint32_t(got / recLen_) : 0;
+}
+
+bool DbfArea::readRecord() {
+  if (!positioned_ && recNo_ == count_ + 1) {
+    rec_ = blank_;
+    valid_ = true;
+    return true;
+  }
+  if (shared_ && recNo_ > count_) {
+    recount();
+    if (recNo_ > count_) {
+      // Another program shortened the file under us.
+      eof_ = true;
+      return false;
+    }
+  }
+  uint32_t n = recNo_;
+  if (n < blockFirst_ || n >= blockFirst_ + blockCount_ || shared_) fillFromBlock();
+  if (n < blockFirst_ || n >= blockFirst_ + blockCount_) {
+    report(EG_READ, EDB_READ, dataName_, rt_.files.error());
+    return false;
+  }
+  std::memcpy(rec_.data(), block_.data() + size_t(n - blockFirst_) * recLen_, recLen_);
+  lastRead_ = n;
+  valid_ = true;
+  positioned_ = true;
+  uint8_t mark = rec_[0];
+  enciphered_ = mark == 'D' || mark == 'E';
+  deleted_ = enciphered_ ? mark == 'D' : mark == '*';
+  return true;
+}
+
+const uint8_t* DbfArea::recordBytes() {
+  if (!valid_ && !readRecord()) return nullptr;
+  return rec_.data();
+}
+
+void DbfArea::storeInBlock(uint32_t n, const uint8_t* bytes) {
+  if (n >= blockFirst_ && n < blockFirst_ + blockCount_)
+    std::memcpy(block_.data() + size_t(n - blockFirst_) * recLen_, bytes, recLen_);
+}
+
+bool DbfArea::writeRecord() {
+  int64_t pos = int64_t(hdrLen_) + int64_t(recNo_ - 1) * recLen_;
+  if (rt_.files.writeAt(data_, pos, rec_.data(), recLen_) != recLen_) {
+    report(EG_WRITE, EDB_WRITE, dataName_, rt_.files.error());
+    return false;
+  }
+  storeInBlock(recNo_, rec_.data());
+  return true;
+}
+
+bool DbfArea::getRecord(std::string& out) {
+  if (!valid_ && !readRecord()) return false;
+  out.assign(reinterpret_cast<const char*>(rec_.data()), rec_.size());
+  return true;
+}
+
+bool DbfArea::putRecord(std::string_view bytes) {
+  if (bytes.size() != recLen_) return false;
+  if (!positioned_) return true;
+  if (!changed_ && !goHot()) return false;
+  std::memcpy(rec_.data(), bytes.data(), recLen_);
+  valid_ = true;
+  enciphered_ = rec_[0] == 'D' || rec_[0] == 'E';
+  deleted_ = enciphered_ ? rec_[0] == 'D' : rec_[0] == '*';
+  return true;
+}
+
+// --- movement -------------------------------------------------------------------
+
+bool DbfArea::goTo(uint32_t n) {
+  if (!goCold()) return false;
+  if (n > count_ && shared_) recount();
+  if (n >= 1 && n <= count_) {
+    recNo_ = n;
+    valid_ = false;
+    bof_ = eof_ = false;
+    positioned_ = true;
+  } else {
+    setPhantom();
+  }
+  found_ = false;
+  return true;
+}
+
+bool DbfArea::goToId(const Value& id) {
+  if (!id.isNumber()) {
+    report(EG_DATATYPE, EDB_DATATYPE, dataName_, 0, false, false, "DBGOTO");
+    return false;
+  }
+  double d = id.num();
+  return goTo(d >= 1 && d < 4294967295.0 ? uint32_t(d) : 0);
+}
+
+bool DbfArea::goTop() {
+  top_ = true;
+  bottom_ = false;
+  if (!goTo(1)) return false;
+  return skipFilter(1);
+}
+
+bool DbfArea::goBottom() {
+  if (!goCold()) return false;
+  if (shared_) recount();
+  top_ = false;
+  bottom_ = true;
+  if (!goTo(count_)) return false;
+  return skipFilter(-1);
+}
+
+bool DbfArea::skipRaw(long n) {
+  if (n == 0) {
+    bool b = bof_, e = eof_;
+    if (!goTo(recNo_)) return false;
+    bof_ = b;
+    eof_ = e;
+    return true;
+  }
+  int64_t target = int64_t(recNo_) + n;
+  return goTo(target >= 1 && target <= int64_t(0xFFFFFFFEu) ? uint32_t(target) : 0);
+}
+
+bool DbfArea::skip(long n) {
+  top_ = bottom_ = false;
+  if (n == 0 || rt_.settings.on(SET_DELETED)) return WorkArea::skip(n);
+  rt_.checkBreak();
+  if (!skipRaw(n)) return false;
+  if (n < 0 && bof_) {
+    if (!goTop()) return false;
+    bof_ = true;
+  }
+  if (n < 0)
+    eof_ = false;
+  else
+    bof_ = false;
+  return true;
+}
+
+// --- state queries ----------------------------------------------------------------
+
+bool DbfArea::deleted(bool& out) {
+  if (!valid_ && !readRecord()) {
+    out = false;
+    return false;
+  }
+  out = deleted_;
+  return true;
+}
+
+bool DbfArea::recordCount(uint32_t& out) {
+  if (shared_) recount();
+  out = count_;
+  return true;
+}
+
+bool DbfArea::recordNumber(uint32_t& out) {
+  out = recNo_;
+  return true;
+}
+
+// --- changes ----------------------------------------------------------------------
+
+bool DbfArea::goHot() {
+  if (readOnly_) {
+    report(EG_READONLY, EDB_READONLY, dataName_);
+    return false;
+  }
+  if (shared_ && !fileLocked_ &&
+      std::find(lockedRecords_.begin(), lockedRecords_.end(), recNo_) == lockedRecords_.end()) {
+    report(EG_UNLOCKED, EDB_UNLOCKED, dataName_);
+    return false;
+  }
+  changed_ = true;
+  return true;
+}
+
+bool DbfArea::goCold() {
+  if (!changed_) return true;
+  if (!writeRecord()) return false;
+  changed_ = false;
+  dataWritten_ = true;
+  if (appended_) {
+    updateHeader_ = true;
+    appended_ = false;
+  }
+  if (shared_ && updateHeader_) return writeHeader();
+  return true;
+}
+
+bool DbfArea::deleteRecord() {
+  if (!valid_ && !readRecord()) return false;
+  if (!positioned_) return true;
+  if (!changed_ && !goHot()) return false;
+  rec_[0] = enciphered_ ? 'D' : '*';
+  deleted_ = true;
+  return true;
+}
+
+bool DbfArea::recall() {
+  if (!valid_ && !readRecord()) return false;
+  if (!positioned_) return true;
+  if (!changed_ && !goHot()) return false;
+  rec_[0] = enciphered_ ? 'E' : ' ';
+  deleted_ = false;
+  return true;
+}
+
+bool DbfArea::append(bool releaseLocks) {
+  if (readOnly_) {
+    report(EG_READONLY, EDB_READONLY, dataName_);
+    return false;
+  }
+  if (!goCold()) return false;
+  if (shared_) {
+    // Appends to shared tables need the header lock of the sharing layer.
+    (void)releaseLocks;
+    return unsupported("append");
+  }
+  if (count_ >= 0xFFFFFFFEu) {
+    report(EG_WRITE, EDB_WRITE, dataName_);
+    return false;
+  }
+  rec_ = blank_;
+  ++count_;
+  recNo_ = count_;
+  positioned_ = appended_ = changed_ = updateHeader_ = valid_ = true;
+  found_ = eof_ = bof_ = deleted_ = enciphered_ = false;
+  return true;
+}
