@@ -16,6 +16,17 @@ constexpr size_t kWriteBatch = 64;
 }  // namespace
 
 std::unique_ptr<Builder> Builder::start(Runtime& rt, const CreateOptions& options) {
+  if (!geometryFits(options.key.length, maxKeysFor(options.key.length))) {
+    // The driver refuses unusable keys before it gets here; a length that
+    // slipped through still must not reach the page code.
+    ErrorReport r;
+    r.subsystem = "DBFNTX";
+    r.gencode = EG_DATAWIDTH;
+    r.subcode = 1026;
+    r.filename = withNtxExtension(options.fileName);
+    rt.raise(r);
+    return nullptr;
+  }
   std::string fileName = withNtxExtension(options.fileName);
   std::string def = rt.settings.text(SET_DEFAULT);
   if (fileName.find_first_of("/\\:") == std::string::npos && !def.empty()) {

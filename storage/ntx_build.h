@@ -26,8 +26,10 @@ class Builder {
  public:
   // Creates (or empties) the file, unshared, in the default directory when
   // the name has none. A failure reports 20/1006 (retry and default allowed;
-  // retry repeats) and answers nullptr. The key description must be usable
-  // (length 1..256).
+  // retry repeats) and answers nullptr. A key length outside 1..256 reports
+  // 34/1026 and answers nullptr. A builder destroyed without finish() (the
+  // driver met a key value it cannot index) leaves a file without a header,
+  // which open refuses; the driver may erase it.
   static std::unique_ptr<Builder> start(Runtime& rt, const CreateOptions& options);
   ~Builder();
   Builder(const Builder&) = delete;

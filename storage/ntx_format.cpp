@@ -120,6 +120,7 @@ void Page::insertAt(int i, uint32_t child, uint32_t recno, const uint8_t* key) {
 
 void Page::removeAt(int i) {
   const int k = count();
+  if (i < 0 || i >= k) return;
   uint16_t gone = slot(i);
   for (int j = i; j < k; ++j) setSlot(j, slot(j + 1));
   setSlot(k, gone);

@@ -47,6 +47,14 @@ struct Items {
   }
 };
 
+// A page met twice on one path means the file's pointers loop; changing it
+// twice over would tangle the tree further.
+bool onPath(const std::vector<Pager::Ref>& path, uint32_t offset) {
+  for (const auto& r : path)
+    if (r.offset() == offset) return true;
+  return false;
+}
+
 }  // namespace
 
 void evenOut(Page parent, int s, Page left, Page right) {
@@ -72,6 +80,11 @@ void Tree::reset() {
   bof_ = eof_ = false;
   recno_ = 0;
   key_.clear();
+}
+
+Status Tree::corrupt() {
+  pager_.reportCorruption();
+  return Status::Failed;
 }
 
 Status Tree::fail() {
@@ -271,7 +284,7 @@ Status Tree::insert(std::string_view key, uint32_t recno) {
   std::vector<int> index;
   uint32_t offset = pager_.root();
   while (offset != 0) {
-    if (path.size() >= kMaxDepth) {
+    if (path.size() >= kMaxDepth || onPath(path, offset)) {
       pager_.reportCorruption();
       return Status::Failed;
     }
@@ -324,6 +337,7 @@ Status Tree::insert(std::string_view key, uint32_t recno) {
     it.keys.insert(size_t(index[d]) * size_t(g.keyLength), carried);
     const int total = it.size();
     const int h = total / 2;
+    if (used >= fresh.size()) return corrupt();
     Pager::Ref lower = fresh[used++];
     it.writeTo(lower.page(), 0, h);
     it.writeTo(p, h + 1, total);
@@ -332,6 +346,7 @@ Status Tree::insert(std::string_view key, uint32_t recno) {
     leftChild = lower.offset();
   }
   // The root split: a new root holds the one separator.
+  if (used >= fresh.size()) return corrupt();
   Pager::Ref root = fresh[used++];
   Page rp = root.page();
   rp.insertAt(0, leftChild, carriedRecno, reinterpret_cast<const uint8_t*>(carried.data()));
@@ -348,6 +363,7 @@ Status Tree::remove(std::string_view key, uint32_t recno) {
   reset();
   std::vector<Pager::Ref> refs;
   for (const Level& l : path) {
+    if (onPath(refs, l.offset)) return corrupt();
     Pager::Ref r = pager_.get(l.offset);
     if (!r) return Status::Failed;
     refs.push_back(r);
@@ -360,10 +376,7 @@ Status Tree::remove(std::string_view key, uint32_t recno) {
     // leaves its leaf.
     uint32_t offset = p.child(i);
     while (offset != 0) {
-      if (path.size() >= kMaxDepth) {
-        pager_.reportCorruption();
-        return Status::Failed;
-      }
+      if (path.size() >= kMaxDepth || onPath(refs, offset)) return corrupt();
       Pager::Ref r = pager_.get(offset);
       if (!r) return Status::Failed;
       int k = r.page().count();
@@ -395,7 +408,9 @@ Status Tree::remove(std::string_view key, uint32_t recno) {
     if (parent.count() == 0) break;
     const bool hasLeft = j > 0;
     const int sep = hasLeft ? j - 1 : j;
-    Pager::Ref other = pager_.get(parent.child(hasLeft ? j - 1 : j + 1));
+    const uint32_t otherOffset = parent.child(hasLeft ? j - 1 : j + 1);
+    if (onPath(refs, otherOffset)) return corrupt();
+    Pager::Ref other = pager_.get(otherOffset);
     if (!other) return Status::Failed;
     Pager::Ref leftRef = hasLeft ? other : refs[lvl];
     Pager::Ref rightRef = hasLeft ? refs[lvl] : other;

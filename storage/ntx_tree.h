@@ -85,6 +85,7 @@ class Tree {
   Status descendLeft(uint32_t offset);
   Status descendRight(uint32_t offset);
   Status fail();
+  Status corrupt();
   bool pushOk();
 
   Pager& pager_;

@@ -194,6 +194,21 @@ TEST_F(NtxBuild, CreateFailureReportsAndRetries) {
   EXPECT_TRUE(errors.reports[0].canDefault);
 }
 
+TEST_F(NtxBuild, UnusableKeyLengthIsRefused) {
+  for (int len : {0, 257}) {
+    errors.reports.clear();
+    errors.script = {ErrorAction::Default};
+    ntx::CreateOptions o;
+    o.fileName = "bad";
+    o.keyText = "K";
+    o.key.length = len;
+    EXPECT_FALSE(ntx::Builder::start(rt, o)) << len;
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].gencode, 34);
+    EXPECT_EQ(errors.reports[0].subcode, 1026);
+  }
+}
+
 TEST_F(NtxBuild, NewFileGoesToTheDefaultDirectory) {
   ASSERT_TRUE(std::filesystem::create_directory(dir.path() + "/data"));
   rt.settings.set(SET_DEFAULT, Value("data"));

@@ -1,5 +1,6 @@
 // Bad files: every refusal is a report and a failed operation, never a crash.
 #include <functional>
+#include <random>
 
 #include "ntx_fixture.h"
 
@@ -143,6 +144,38 @@ TEST_F(NtxCorrupt, BadPagesFailTheOperation) {
         << c.what;
     EXPECT_FALSE(idx->positioned() && s3 == ntx::Status::Failed);
     expectCorruption();
+  }
+}
+
+// Random damage to the pages: whatever the engine meets, it reports or
+// carries on, but never reads or writes outside its buffers or loops.
+TEST_F(NtxCorrupt, RandomDamageNeverCrashes) {
+  std::mt19937 rng(99);
+  const std::string good = bytes;
+  for (int round = 0; round < 150; ++round) {
+    bytes = good;
+    int flips = 1 + int(rng() % 40);
+    for (int f = 0; f < flips; ++f) {
+      size_t at = 1024 + rng() % (bytes.size() - 1024);
+      bytes[at] = char(rng() % 4 == 0 ? 0 : rng());
+    }
+    dir.write("bad.ntx", bytes);
+    errors.reports.clear();
+    errors.script.assign(100000, ErrorAction::Default);
+    auto idx = ntx::Index::open(rt, "bad", {});
+    ASSERT_TRUE(idx);
+    size_t steps = 0;
+    for (auto s = idx->goTop(); s == ntx::Status::Ok && steps < 20000; s = idx->skipNext()) ++steps;
+    ASSERT_LT(steps, 20000u) << round;
+    for (uint32_t r = 1; r <= 300; r += 7) {
+      bool found;
+      idx->seek(codeKey("C", r), rng() % 2, found);
+      idx->remove(codeKey("C", r), r);
+      idx->insert(codeKey("C", r + 5000), r + 5000);
+    }
+    steps = 0;
+    for (auto s = idx->goBottom(); s == ntx::Status::Ok && steps < 20000; s = idx->skipPrev()) ++steps;
+    ASSERT_LT(steps, 20000u) << round;
   }
 }
 
