@@ -2,6 +2,7 @@
 // list, and a randomized comparison against an in-memory model.
 #include <map>
 #include <random>
+#include <set>
 
 #include "ntx_fixture.h"
 
@@ -119,15 +120,19 @@ TEST_F(NtxChange, RandomChangesMatchAMultimap) {
   auto idx = build("random", start);
   ASSERT_TRUE(idx);
   std::vector<std::pair<std::string, uint32_t>> live(start);
+  std::set<int> depths;
   for (int batch = 0; batch < 40; ++batch) {
+    // The tree grows for the first half of the batches and shrinks in the
+    // second, so that roots split and collapse.
+    const bool growing = batch < 20;
     for (int op = 0; op < 150; ++op) {
       int what = int(rng() % 10);
-      if (what < 4 || live.empty()) {  // insert a new record's key
+      if (what < (growing ? 4 : 1) || live.empty()) {  // insert a new record's key
         std::string k = randomKey();
         ASSERT_EQ(idx->insert(k, nextRec), ntx::Status::Ok);
         model.emplace(k, nextRec);
         live.emplace_back(k, nextRec++);
-      } else if (what < 7) {  // delete a record's key
+      } else if (what < (growing ? 7 : 8)) {  // delete a record's key
         size_t i = rng() % live.size();
         auto [k, r] = live[i];
         ASSERT_EQ(idx->remove(k, r), ntx::Status::Ok);
@@ -163,6 +168,7 @@ TEST_F(NtxChange, RandomChangesMatchAMultimap) {
     ASSERT_TRUE(c.ok()) << "batch " << batch << "\n" << c.report();
     ASSERT_EQ(c.keys, modelKeys(model)) << "batch " << batch;
     ASSERT_EQ(walk(*idx), c.keys);
+    depths.insert(c.depth);
     if (batch % 10 == 0) {
       Entries back = walkBack(*idx);
       std::reverse(back.begin(), back.end());
@@ -176,6 +182,8 @@ TEST_F(NtxChange, RandomChangesMatchAMultimap) {
     }
   }
   EXPECT_TRUE(errors.reports.empty());
+  // The tree grew to three levels and shrank back to a lone root leaf.
+  EXPECT_TRUE(depths.count(3) && depths.count(1));
 }
 
 }  // namespace
