@@ -99,6 +99,8 @@ void BM_BuildIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Argument: the page-cache limit, 0 for the default (4096 pages); 32768
+// holds the whole index and shows the cost of the seek itself.
 void BM_PartialKeySeek(benchmark::State& state) {
   scratch();
   Runtime rt;
@@ -123,7 +125,7 @@ void BM_PartialKeySeek(benchmark::State& state) {
   state.counters["cached_pages"] = double(idx->pager().cachedSlots());
   state.counters["peak_MiB"] = peakMiB();
 }
-BENCHMARK(BM_PartialKeySeek)->Unit(benchmark::kMicrosecond)->Iterations(1000000)->Arg(0)->Arg(256)->Arg(1024)->Arg(4096)->Arg(32768);
+BENCHMARK(BM_PartialKeySeek)->Unit(benchmark::kMicrosecond)->Iterations(1000000)->Arg(0)->Arg(32768);
 
 }  // namespace
 
