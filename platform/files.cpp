@@ -257,6 +257,15 @@ int Files::createTemp(std::string& path) {
   return fd;
 }
 
+bool Files::removeTemp(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) {
+    error_ = dosCodeFromErrno(errno);
+    return false;
+  }
+  error_ = 0;
+  return true;
+}
+
 int64_t Files::read(int h, void* buf, int64_t n) {
   if (n <= 0) return 0;
   int64_t total = 0;

@@ -88,6 +88,9 @@ class Files {
   // Creates a new file that does not exist yet in the system's temporary
   // directory; its path goes to `path`.
   int createTemp(std::string& path);
+  // Deletes a file made by createTemp(); the path is taken as it is, without
+  // the name conversion (the random part of the name has capitals).
+  bool removeTemp(const std::string& path);
 
   int64_t read(int h, void* buf, int64_t n);          // bytes read, -1 on error
   int64_t readAt(int h, int64_t pos, void* buf, int64_t n);

@@ -51,7 +51,7 @@ Sorter::~Sorter() { close(); }
 void Sorter::close() {
   if (tempHandle_ >= 0) {
     rt_.files.close(tempHandle_);
-    rt_.files.erase(tempPath_);
+    rt_.files.removeTemp(tempPath_);
     tempHandle_ = -1;
   }
 }
