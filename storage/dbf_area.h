@@ -89,6 +89,9 @@ class DbfArea : public WorkArea {
 
   bool readRecord();
   bool writeRecord();
+  // Puts a record's bytes into the buffer as if the table stood on record n;
+  // the index build reads the file itself in large chunks.
+  void loadRecord(uint32_t n, const uint8_t* bytes);
   void setPhantom();
   bool recount();
   void closeQuietly();

@@ -73,6 +73,16 @@ bool DbfArea::readRecord() {
   return true;
 }
 
+void DbfArea::loadRecord(uint32_t n, const uint8_t* bytes) {
+  std::memcpy(rec_.data(), bytes, recLen_);
+  recNo_ = n;
+  valid_ = positioned_ = true;
+  bof_ = eof_ = false;
+  uint8_t mark = rec_[0];
+  enciphered_ = mark == 'D' || mark == 'E';
+  deleted_ = enciphered_ ? mark == 'D' : mark == '*';
+}
+
 const uint8_t* DbfArea::recordBytes() {
   if (!valid_ && !readRecord()) return nullptr;
   return rec_.data();

@@ -1,9 +1,353 @@
 #include "storage/dbfntx_area.h"
 
-#include "platform/errors.h"
+#include <algorithm>
+#include <cstdio>
 
-bool DbfNtxArea::seek(bool, const Value&, bool) {
+#include "platform/errors.h"
+#include "platform/runtime.h"
+#include "platform/settings.h"
+#include "platform/text.h"
+#include "storage/areas.h"
+#include "storage/ntx_build.h"
+
+namespace {
+
+constexpr int kSubKeyValue = 1026;
+constexpr int kSubNotIndexed = 1201;
+
+// Makes an area current for the life of the object.
+class CurrentArea {
+ public:
+  CurrentArea(Runtime& rt, int area) : w_(area ? &workAreas(rt) : nullptr) {
+    if (!w_) return;
+    prev_ = w_->current();
+    w_->select(area);
+  }
+  ~CurrentArea() {
+    if (w_) w_->select(prev_);
+  }
+  CurrentArea(const CurrentArea&) = delete;
+  CurrentArea& operator=(const CurrentArea&) = delete;
+
+ private:
+  WorkAreas* w_;
+  int prev_ = 0;
+};
+
+bool indexable(const Value& v) { return v.isChar() || v.isNumber() || v.isDate() || v.isLogical(); }
+
+}  // namespace
+
+DbfNtxArea::~DbfNtxArea() {
+  if (isOpen()) {
+    quiet_ = true;
+    goCold();
+  }
+  closeOrders();
+}
+
+Value DbfNtxArea::evalKey(const Order& o) {
+  CurrentArea here(rt_, area_);
+  if (o.given) return o.given();
+  return o.expr ? o.expr->eval(rt_, *this) : Value();
+}
+
+void DbfNtxArea::closeOrders() {
+  for (auto& o : orders_)
+    if (o.index) o.index->close();
+  orders_.clear();
+  focus_ = 0;
+}
+
+bool DbfNtxArea::refresh(Order& o) {
+  if (!positioned_ || recNo_ > count_) {
+    o.index->resetPosition();
+    return false;
+  }
+  if (o.index->positioned() && o.index->recno() == recNo_) return true;
+  return o.index->findRecord(keyOf(o), recNo_) == ntx::Status::Ok;
+}
+
+// --- movement in index order --------------------------------------------------
+
+bool DbfNtxArea::goTop() {
+  if (!focus_) return DbtArea::goTop();
   if (!goCold()) return false;
-  report(EG_NOORDER, 1201, {}, 0, false, true);
-  return false;
+  ntx::Index& idx = *orders_[size_t(focus_) - 1].index;
+  ntx::Status st = idx.goTop();
+  if (st == ntx::Status::Failed) return false;
+  top_ = true;
+  bottom_ = false;
+  if (!goTo(st == ntx::Status::Ok ? idx.recno() : 0)) return false;
+  return skipFilter(1);
+}
+
+bool DbfNtxArea::goBottom() {
+  if (!focus_) return DbtArea::goBottom();
+  if (!goCold()) return false;
+  if (shared_) recount();
+  ntx::Index& idx = *orders_[size_t(focus_) - 1].index;
+  ntx::Status st = idx.goBottom();
+  if (st == ntx::Status::Failed) return false;
+  top_ = false;
+  bottom_ = true;
+  if (!goTo(st == ntx::Status::Ok ? idx.recno() : 0)) return false;
+  return skipFilter(-1);
+}
+
+bool DbfNtxArea::skipRaw(long n) {
+  if (n == 0 || !focus_) return DbtArea::skipRaw(n);
+  if (!goCold()) return false;
+  Order& o = orders_[size_t(focus_) - 1];
+  ntx::Index& idx = *o.index;
+  long steps = n > 0 ? n : -n;
+  if (!refresh(o)) {
+    if (n > 0) return goTo(0);
+    // Backwards from the phantom record: the last key is the first step.
+    ntx::Status st = idx.goBottom();
+    if (st == ntx::Status::Failed) return false;
+    if (st == ntx::Status::None) return goTo(0);
+    --steps;
+  }
+  for (; steps > 0; --steps) {
+    ntx::Status st = n > 0 ? idx.skipNext() : idx.skipPrev();
+    if (st == ntx::Status::Failed) return false;
+    if (st == ntx::Status::None) {
+      if (n > 0) return goTo(0);
+      st = idx.goTop();
+      if (st == ntx::Status::Failed) return false;
+      if (!goTo(st == ntx::Status::Ok ? idx.recno() : 0)) return false;
+      bof_ = true;
+      return true;
+    }
+  }
+  return goTo(idx.recno());
+}
+
+bool DbfNtxArea::seek(bool soft, const Value& value, bool last) {
+  if (!goCold()) return false;
+  if (!focus_) {
+    report(EG_NOORDER, kSubNotIndexed, {}, 0, false, true);
+    return false;
+  }
+  Order& o = orders_[size_t(focus_) - 1];
+  ntx::Index& idx = *o.index;
+  top_ = bottom_ = eof_ = false;
+  std::string key = ntx::searchKey(value, idx.keyDesc());
+  bool matched = false;
+  ntx::Status st = idx.seek(key, last, matched);
+  if (st == ntx::Status::Failed) {
+    goTo(0);
+    return false;
+  }
+  bool isFound = false;
+  if (st != ntx::Status::Ok || (!matched && !soft)) {
+    if (!goTo(0)) return false;
+  } else {
+    uint32_t hit = idx.recno();
+    if (!goTo(hit) || !skipFilter(last ? -1 : 1)) return false;
+    if (matched && positioned_)
+      isFound = recNo_ == hit || (refresh(o) && idx.currentMatches(key));
+    if (!isFound && !soft && !goTo(0)) return false;
+  }
+  found_ = isFound;
+  if (positioned_ || count_ != 0) bof_ = false;
+  return true;
+}
+
+// --- keeping the orders current -------------------------------------------------
+
+bool DbfNtxArea::goHot() {
+  if (!DbtArea::goHot()) return false;
+  for (auto& o : orders_) {
+    o.oldKey = keyOf(o);
+    o.hasOldKey = true;
+  }
+  return true;
+}
+
+bool DbfNtxArea::goCold() {
+  bool wasChanged = changed_;
+  bool wasAppended = appended_;
+  uint32_t rec = recNo_;
+  if (!DbtArea::goCold()) return false;
+  if (!wasChanged || orders_.empty()) return true;
+  bool ok = true;
+  for (auto& o : orders_) {
+    std::string key = keyOf(o);
+    bool had = o.hasOldKey && !wasAppended;
+    o.hasOldKey = false;
+    if (had && key == o.oldKey) continue;
+    auto lock = o.index->writeLock();
+    if (!lock) {
+      ok = false;
+      continue;
+    }
+    if (had) {
+      ntx::Status st = o.index->remove(o.oldKey, rec);
+      if (st == ntx::Status::None && !quiet_) {
+        std::printf("\n\rntxGoCold: Cannot find current key. %ld", long(rec));
+        std::fflush(stdout);
+      }
+      if (st == ntx::Status::Failed) ok = false;
+    }
+    if (o.index->insert(key, rec) == ntx::Status::Failed) ok = false;
+    if (!lock.release()) ok = false;
+    o.index->resetPosition();
+  }
+  return ok;
+}
+
+bool DbfNtxArea::flush() {
+  bool ok = DbtArea::flush();
+  bool hard = rt_.settings.on(SET_HARDCOMMIT);
+  for (auto& o : orders_) o.index->flush(hard);
+  return ok;
+}
+
+bool DbfNtxArea::close() {
+  bool ok = !isOpen() || goCold();
+  closeOrders();
+  return DbtArea::close() && ok;
+}
+
+// --- the order list ------------------------------------------------------------------
+
+bool DbfNtxArea::orderListClear() {
+  bool ok = goCold();
+  closeOrders();
+  return ok;
+}
+
+bool DbfNtxArea::orderListFocus(const Value& order, std::string& oldName) {
+  oldName = focus_ ? orders_[size_t(focus_) - 1].index->tagName() : std::string();
+  if (order.isNumber()) {
+    double n = order.num();
+    focus_ = n >= 1 && n <= double(orders_.size()) ? int(n) : 0;
+  } else if (order.isChar()) {
+    std::string want = UPPER(ALLTRIM(order.str()));
+    focus_ = 0;
+    for (size_t i = 0; i < orders_.size(); ++i)
+      if (orders_[i].index->tagName() == want) focus_ = int(i + 1);
+  }
+  return true;
+}
+
+bool DbfNtxArea::orderListAdd(std::string_view name) {
+  if (!goCold()) return false;
+  if (name.empty()) return false;
+  ntx::OpenOptions oo;
+  oo.readOnly = readOnly_;
+  oo.shared = shared_;
+  oo.lockScheme = lockScheme_;
+  oo.acceptTexts = [this](const std::string& key, const std::string& forText) {
+    return KeyExpr::compile(key, this) && (forText.empty() || KeyExpr::compile(forText, this));
+  };
+  ntx::OpenFailure why = ntx::OpenFailure::None;
+  std::unique_ptr<ntx::Index> idx = ntx::Index::open(rt_, name, oo, &why);
+  if (!idx) {
+    if (why == ntx::OpenFailure::Open) closeOrders();
+    return false;
+  }
+  Order o;
+  o.expr = KeyExpr::compile(idx->keyText(), this);
+  char type = 'C';
+  if (int f = o.expr->singleField()) {
+    type = field(size_t(f)).type;
+  } else {
+    type = evalKey(o).typeLetter();
+  }
+  idx->setKeyType(type == 'N' || type == 'D' || type == 'L' ? type : 'C');
+  if (idx->scheme4()) lockScheme_ = 4;
+  o.index = std::move(idx);
+  orders_.push_back(std::move(o));
+  if (focus_ == 0) {
+    focus_ = int(orders_.size());
+    return goTop();
+  }
+  return true;
+}
+
+// --- creating an order ------------------------------------------------------------------
+
+bool DbfNtxArea::orderCreate(const OrderCreateInfo& info) {
+  if (!goCold()) return false;
+  orderListClear();
+  Order o;
+  o.expr = KeyExpr::compile(info.keyText, this);
+  o.given = info.keyExpr;
+  if (!o.given && !o.expr) {
+    report(EG_CORRUPTION, EDB_CORRUPT, {}, 0, false, false, info.keyText);
+    return false;
+  }
+  // The key's type and length come from its value on a blank record.
+  uint32_t was = recNo_;
+  if (!goTo(0)) return false;
+  Value blank = evalKey(o);
+  ntx::KeyDesc desc;
+  bool typeOk = ntx::keyDescOf(blank, desc);
+  if (!typeOk || desc.length == 0) {
+    goTo(was);
+    report(typeOk ? EG_DATAWIDTH : EG_DATATYPE, kSubKeyValue, {}, 0, false, false, info.keyText);
+    return false;
+  }
+  std::string bag = info.bag;
+  if (bag.empty()) {
+    size_t dot = dataName_.find_last_of('.');
+    size_t slash = dataName_.find_last_of('/');
+    bag = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? dataName_.substr(0, dot)
+                                                                                    : dataName_;
+  }
+  if (!build(o, info, desc, bag)) {
+    goTo(0);
+    return false;
+  }
+  orders_.push_back(std::move(o));
+  focus_ = 1;
+  if (!goTo(0)) return false;
+  return goTop();
+}
+
+bool DbfNtxArea::build(Order& o, const OrderCreateInfo& info, ntx::KeyDesc desc, const std::string& bag) {
+  ntx::CreateOptions co;
+  co.fileName = bag;
+  co.keyText = info.keyText;
+  co.tagName = info.tag;
+  co.key = desc;
+  co.unique = info.unique;
+  co.lockScheme4 = lockScheme_ == 4;
+  co.recordCount = count_;
+  std::unique_ptr<ntx::Builder> b = ntx::Builder::start(rt_, co);
+  if (!b) return false;
+  auto abandon = [&] {
+    std::string name = b->fileName();
+    b.reset();
+    rt_.files.erase(name);  // a file without a header would only be refused later
+    return false;
+  };
+  // The records are read straight from the file in large chunks, not
+  // through the record buffer's read-ahead.
+  uint32_t per = std::max<uint32_t>(1, 65535u / recLen_);
+  std::vector<uint8_t> chunk(size_t(per) * recLen_);
+  for (uint32_t first = 1; first <= count_ && count_ != 0; first += per) {
+    uint32_t k = std::min<uint32_t>(per, count_ - first + 1);
+    int64_t want = int64_t(k) * recLen_;
+    if (rt_.files.readAt(data_, int64_t(hdrLen_) + int64_t(first - 1) * recLen_, chunk.data(), want) != want) {
+      report(EG_READ, EDB_READ, dataName_, rt_.files.error());
+      return abandon();
+    }
+    for (uint32_t i = 0; i < k; ++i) {
+      loadRecord(first + i, chunk.data() + size_t(i) * recLen_);
+      Value v = evalKey(o);
+      if (!indexable(v)) {
+        report(EG_DATATYPE, kSubKeyValue, {}, 0, false, false, info.keyText);
+        return abandon();
+      }
+      b->add(ntx::keyFromValue(v, desc), first + i);
+    }
+    rt_.checkBreak();
+    if (first > 0xFFFFFFFFu - per) break;
+  }
+  o.index = b->finish();
+  return o.index != nullptr;
 }
