@@ -14,9 +14,15 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 WorkAreas::WorkAreas(Runtime& rt) : rt_(rt) { drivers_.registerStandard(); }
 
 WorkAreas::~WorkAreas() {
-  // Tables still open are torn down quietly by their own destructors, which
-  // write what is pending; nobody is left to answer an error report.
-  slots_.clear();
+  // Tables still open are closed quietly, each while still in its area (an
+  // index key may need its area current): pending changes are written, and
+  // nobody is left to answer an error report.
+  for (auto& slot : slots_) {
+    if (!slot) continue;
+    slot->setQuiet();
+    slot->close();
+    slot.reset();
+  }
 }
 
 WorkArea* WorkAreas::at(int n) const {

@@ -112,6 +112,8 @@ bool DbfArea::open(const OpenInfo& info) {
     if (report(EG_OPEN, EDB_OPEN, name, code, true, true) != ErrorAction::Retry) return false;
   }
   dataName_ = path;
+  dropBlock();
+  lastRead_ = 0;
 
   for (;;) {
     if (readHeader() && buildLayout()) break;
@@ -397,6 +399,9 @@ bool DbfArea::close() {
   rt_.files.close(data_);
   data_ = -1;
   closeMemoFile();
+  // Nothing of the table stays usable after it is closed.
+  fields_.clear();
+  valid_ = positioned_ = false;
   rec_.clear();
   blank_.clear();
   block_.clear();

@@ -30,7 +30,9 @@ void DbfArea::fillFromBlock() {
   uint32_t n = recNo_;
   uint32_t per = std::max<uint32_t>(1, kBlockBytes / recLen_);
   uint32_t start = n, want = 1;
-  if (lastRead_ != 0 && n == lastRead_ + 1) {
+  if (shared_) {
+    // Others may change any record: read only the one asked for.
+  } else if (lastRead_ != 0 && n == lastRead_ + 1) {
     want = std::min<uint32_t>(per, count_ - n + 1);
   } else if (lastRead_ != 0 && n + 1 == lastRead_) {
     start = n >= per ? n - per + 1 : 1;

@@ -15,13 +15,17 @@ namespace {
 constexpr int kSubKeyValue = 1026;
 constexpr int kSubNotIndexed = 1201;
 
-// Makes an area current for the life of the object.
+// Makes a table's area current for the life of the object, when the table
+// stands in the registry's area.
 class CurrentArea {
  public:
-  CurrentArea(Runtime& rt, int area) : w_(area ? &workAreas(rt) : nullptr) {
-    if (!w_) return;
+  CurrentArea(Runtime& rt, const WorkArea* table) : w_(dynamic_cast<WorkAreas*>(rt.areas.get())) {
+    if (!w_ || w_->at(table->areaNumber()) != table) {
+      w_ = nullptr;
+      return;
+    }
     prev_ = w_->current();
-    w_->select(area);
+    w_->select(table->areaNumber());
   }
   ~CurrentArea() {
     if (w_) w_->select(prev_);
@@ -47,7 +51,7 @@ DbfNtxArea::~DbfNtxArea() {
 }
 
 Value DbfNtxArea::evalKey(const Order& o) {
-  CurrentArea here(rt_, area_);
+  CurrentArea here(rt_, this);
   if (o.given) return o.given();
   return o.expr ? o.expr->eval(rt_, *this) : Value();
 }

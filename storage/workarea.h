@@ -150,6 +150,9 @@ class WorkArea {
   // Hands a report with this driver's name as subsystem to the error service.
   // While the area is being torn down quietly (destruction), nothing is
   // raised and Default is answered.
+  // From now on failures are not reported (the registry is being torn down
+  // and nobody is left to answer).
+  void setQuiet() { quiet_ = true; }
   ErrorAction report(int gencode, int subcode, std::string filename = {}, int oscode = 0,
                      bool canRetry = false, bool canDefault = false, std::string operation = {});
 
