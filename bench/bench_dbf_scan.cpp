@@ -1,6 +1,7 @@
 // Table scan speed: a 1,000,000-record table read one C field per record
 // through skip, and rewritten one C field per record, against `cat` of the
-// same file. Reports records per second.
+// same file; and the job's index built over it through the driver. Reports
+// records per second.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -128,6 +129,19 @@ void BM_RewriteField(benchmark::State& state) {
   DBCLOSEALL(rt);
 }
 
+// The job's duplicate-code index built through the driver: the key text
+// compiled and evaluated once per record.
+void BM_CreateIndexThroughDriver(benchmark::State& state) {
+  Runtime rt;
+  installStorage(rt);
+  DBUSEAREA(rt, false, "", table().path);
+  std::string ntx = table().dir + "/big_";
+  for (auto _ : state) DBCREATEINDEX(rt, ntx, "new_indeks+STR(RECNO(),4)");
+  state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
+  state.counters["records/s"] = benchmark::Counter(double(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
+  DBCLOSEALL(rt);
+}
+
 // The floor: `cat` of the same file to /dev/null, as records per second.
 void BM_CatFile(benchmark::State& state) {
   std::string cmd = "cat '" + table().path + "' > /dev/null";
@@ -145,8 +159,9 @@ void BM_CatFile(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CatFile)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanSkip)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanSkipDeletedFilter)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RewriteField)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanSkip)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanSkipDeletedFilter)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewriteField)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateIndexThroughDriver)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
