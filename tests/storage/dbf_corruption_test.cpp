@@ -1,5 +1,6 @@
 // Damaged table files: each is refused with the right report, nothing
 // crashes, and the work area can be used again afterwards.
+#include "platform/settings.h"
 #include "tests/storage/storage_testing.h"
 
 namespace {
@@ -111,6 +112,57 @@ TEST_F(StorageTest, FoxProVersionEndsFieldsAtATypeZeroDescriptor) {
   ASSERT_TRUE(DBUSEAREA(rt, false, "", "fox"));
   EXPECT_EQ(cur()->fieldCount(), 2u);
   EXPECT_EQ(fieldGet(rt, "FIELD", "QTY").num(), 12);
+}
+
+}  // namespace
+
+namespace {
+
+// Random damage to the header and descriptors of a valid table: every open
+// either succeeds and the table can be walked and changed, or fails with a
+// report; nothing crashes (the sanitizer build checks the memory side).
+TEST_F(StorageTest, RandomHeaderDamageNeverCrashes) {
+  create("base", {fld("NAME", 'C', 6), fld("QTY", 'N', 5, 1), fld("DAY", 'D', 8), fld("OK", 'L', 1),
+                  fld("NUM", 'I', 4)});
+  fill("base", {{Value("a"), Value(1)}, {Value("b"), Value(2)}, {Value("c"), Value(3)}});
+  const std::string good = dir.read("base.dbf");
+  rt.settings.set(SET_HARDCOMMIT, Value(false));  // no disk commit per round
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  int opened = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string b = good;
+    int flips = 1 + int(next() % 4);
+    for (int i = 0; i < flips; ++i) b[next() % 200 % b.size()] = char(next() & 0xFF);
+    if (next() % 5 == 0) b.resize(next() % b.size());
+    dir.write("dmg.dbf", b);
+    errs.reports.clear();
+    errs.script.assign(8, ErrorAction::Default);
+    try {
+      if (DBUSEAREA(rt, false, "", "dmg")) {
+        ++opened;
+        for (DBGOTOP(rt); !DBEOF(rt); DBSKIP(rt, 1))
+          for (size_t f = 1; f <= cur()->fieldCount(); ++f) {
+            Value v;
+            cur()->getValue(int(f), v);
+          }
+        DBGOBOTTOM(rt);
+        if (cur()->fieldCount() > 0) cur()->putValue(1, Value("x"));
+        DBCLOSEAREA(rt);
+      } else {
+        EXPECT_FALSE(errs.reports.empty()) << "round " << round;
+        EXPECT_FALSE(USED(rt));
+      }
+    } catch (const ProgramEnd&) {
+      // A report that offers only Quit (a read error) ends the program.
+      DBCLOSEAREA(rt);
+    }
+  }
+  EXPECT_GT(opened, 0);
+  EXPECT_LT(opened, 400);
 }
 
 }  // namespace
