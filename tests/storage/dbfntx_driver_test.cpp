@@ -122,6 +122,22 @@ TEST_F(NtxDriverTest, ChangesAndAppendsKeepTheOrderCurrent) {
   EXPECT_TRUE(errs.reports.empty());
 }
 
+TEST_F(NtxDriverTest, AKeyMissingFromTheIndexIsReportedOnStandardOutputAndTheChangeGoesOn) {
+  DBCREATEINDEX(rt, "mapkod", "mag+indeks");
+  ORDLISTCLEAR(rt);
+  DBGOTO(rt, Value(4));
+  fieldPut(rt, "FIELD", "MAG", Value("07"));  // the index does not see this change
+  ORDLISTADD(rt, Value("mapkod"));
+  DBGOTO(rt, Value(4));
+  fieldPut(rt, "FIELD", "MAG", Value("08"));
+  testing::internal::CaptureStdout();
+  DBSKIP(rt, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\rntxGoCold: Cannot find current key. 4");
+  EXPECT_TRUE(DBSEEK(rt, Value("08A2")));
+  EXPECT_EQ(RECNO(rt), 4);
+  EXPECT_TRUE(errs.reports.empty());
+}
+
 TEST_F(NtxDriverTest, EmptyTableGetsAHeaderAndOneEmptyPage) {
   create("empty", {fld("NAME", 'C', 8)});
   ASSERT_TRUE(DBUSEAREA(rt, true, "", "empty"));
