@@ -20,10 +20,11 @@ class MainTest : public JobTest {
     registerJob(rt);
   }
 
-  // Runs MAIN with the keys given (the viewer's Esc comes first); answers
-  // the exit code.
+  // Runs MAIN with the keys given (the viewer's Esc comes first), typed
+  // while the program waits, as a user would; answers the exit code.
   int runMain(std::initializer_list<int> keys) {
-    for (int k : keys) term().pushKey(k);
+    int64_t after = 0;
+    for (int k : keys) term().pushKeyAfter(k, after += 10);
     try {
       MAIN(rt);
     } catch (const ProgramEnd& e) {
@@ -81,10 +82,10 @@ TEST_F(MainTest, FullRunOnTheSampleDataReplacesExactlyTheMappedRows) {
   const std::string name7 = cp852("Wkręt do drewna 4x40 (stary)");
   const std::string name9 = cp852("Wkręt 4x40 luzem");
   std::string report = "M INDEKS    NAZWA                          | NEW_INDEKS |   ILOSC  \r\n" + std::string(68, '-');
-  report += "\r\n1 A0001     " + pad(name1, 30) + " | N0001          120.000";
-  report += "\r\n2 A0001     " + pad(name6, 30) + " | N0001           35.000";
-  report += "\r\n1 A0007     " + pad(name7, 30) + " | N0010           15.000";
-  report += "\r\n2 A0009     " + pad(name9, 30) + " | N0010            7.250";
+  report += "\r\n1 A0001     " + pad(name1, 30) + " | N0001   " + "      120.000";
+  report += "\r\n2 A0001     " + pad(name6, 30) + " | N0001   " + "       35.000";
+  report += "\r\n1 A0007     " + pad(name7, 30) + " | N0010   " + "       15.000";
+  report += "\r\n2 A0009     " + pad(name9, 30) + " | N0010   " + "        7.250";
   for (int i = 0; i < 21; ++i) report += "\r\n";
   report += "\f\r\n";
   EXPECT_EQ(dir.read("zdublowa.prn"), report);

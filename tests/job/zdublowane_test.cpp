@@ -25,7 +25,10 @@ const std::string kBlankQty(13, ' ');
 class ZdublowaneTest : public JobTest {
  protected:
   std::string run() { return captureReport(ZDUBLOWANE); }
-  std::vector<std::string> marks() { return column("mapkod", "SWW"); }
+  std::vector<std::string> marks() {
+    DBCLOSEALL(rt);
+    return column("mapkod", "SWW");
+  }
 };
 
 TEST_F(ZdublowaneTest, HeaderHasItsFixedColumns) {
