@@ -10,12 +10,16 @@
 double roundHalfAway(double v, int decimals) {
   if (!std::isfinite(v)) return v;
   double p = std::pow(10.0, decimals);
-  double x = v * p;
-  // A few ulps of slack so that 2.675 (stored as 2.67499...) still rounds up,
-  // as a decimal reader of the number expects.
-  double r = std::round(x + std::copysign(std::fabs(x) * 8 * DBL_EPSILON, x));
+  double ax = std::fabs(v * p);
+  // Beyond 2^52 a double has no fraction left to round.
+  if (ax >= 4503599627370496.0) return v;
+  double whole = std::floor(ax);
+  // A few ulps of slack decide the half, so that 2.675 (stored as 2.67499...)
+  // still rounds up as a decimal reader of the number expects; the slack only
+  // ever moves the decision, never a whole number.
+  double r = (ax - whole) >= 0.5 - ax * 16 * DBL_EPSILON ? whole + 1 : whole;
   if (r == 0) return 0.0;  // no "-0"
-  return r / p;
+  return std::copysign(r, v) / p;
 }
 
 std::string STR(double n, int width, int decimals) {
