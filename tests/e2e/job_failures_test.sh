@@ -14,7 +14,17 @@ fi
 
 dir=$(mktemp -d)
 holder=""
-trap '[ -n "$holder" ] && kill "$holder" 2>/dev/null; e2e_cleanup; rm -rf "$dir"' EXIT
+# The process holding AS.DBF: flock(1) and the sleep it runs, both ended by
+# their ids.
+release() {
+  [ -n "$holder" ] || return 0
+  local child
+  child=$(ps -o pid= --ppid "$holder" 2>/dev/null || true)
+  kill "$holder" $child 2>/dev/null || true
+  wait "$holder" 2>/dev/null || true
+  holder=""
+}
+trap 'release; e2e_cleanup; rm -rf "$dir"' EXIT
 passed=0
 DOW_DONE=" N0001   | N0002   | N0010   | N0001   | A0009   | A0007   | A0008   | A0010   | A0001   | N0013   | A0015   | N0016   | A0001   | B0100   |*A0002   | N0014   |"
 
@@ -48,7 +58,7 @@ passed=$((passed + 1))
 # --- AS.DBF held by another process ---------------------------------------------
 fresh
 cp "$dir/data/AS.DBF" "$dir/as.orig"
-flock "$dir/data/AS.DBF" sleep 60 &
+flock "$dir/data/AS.DBF" sleep 60 >/dev/null 2>&1 &
 holder=$!
 sleep 0.3
 to_question
@@ -58,9 +68,7 @@ e2e_keys d
 # One alert only: after Default the run ends by itself.
 code=$(e2e_wait_exit 30)
 [ "$code" = 0 ] || e2e_fail "exit code $code"
-kill "$holder" 2>/dev/null || true
-wait "$holder" 2>/dev/null || true
-holder=""
+release
 [ "$(dow_codes)" = "$DOW_DONE" ] || e2e_fail "DOW.DBF codes: $(dow_codes)"
 cmp -s "$dir/as.orig" "$dir/data/AS.DBF" || e2e_fail "AS.DBF changed while held"
 passed=$((passed + 1))
