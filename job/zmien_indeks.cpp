@@ -26,31 +26,36 @@ bool ZMIEN_INDEKS(Runtime& rt) {
   p.at(__LINE__);
   DBSELECTAREA(rt, Value("2"));
   DBGOTOP(rt);
+  const Value area1("1"), area2("2");
   while (!DBEOF(rt)) {
     p.at(__LINE__);
-    DBSELECTAREA(rt, Value("1"));
-    DBSEEK(rt, plus(rt, fieldGet(rt, "aaa", "MAG"), fieldGet(rt, "aaa", "INDEKS")));
+    // The seek text is aaa->MAG + aaa->INDEKS; area 2 is still current here,
+    // so reading them before the switch reads the same fields without an
+    // alias lookup per row.
+    Value key = plus(rt, fieldGet(rt, "FIELD", "MAG"), fieldGet(rt, "FIELD", "INDEKS"));
+    DBSELECTAREA(rt, area1);
+    DBSEEK(rt, key);
     if (FOUND(rt)) {
       Value newIndeks = fieldGet(rt, "MAPKOD", "NEW_INDEKS");
       if (givesNewCode(rt, newIndeks)) {
         if (EMPTY(fieldGet(rt, "", "SWW"))) {
           p.at(__LINE__);
-          DBSELECTAREA(rt, Value("2"));
+          DBSELECTAREA(rt, area2);
           fieldPut(rt, "FIELD", "INDEKS", newIndeks);
-          rt.out.qout(rt, {joined(rt, {Value("zmieniam "), fieldGet(rt, "", "INDEKS"), Value(" <- "),
-                                       fieldGet(rt, "MAPKOD", "NEW_INDEKS")})});
+          // The code as stored (cut to the field), then the new code in full.
+          rt.out.qout(rt, {joined(rt, {Value("zmieniam "), fieldGet(rt, "", "INDEKS"), Value(" <- "), newIndeks})});
         } else {
           // Held back by the duplicate mark: say so and give the user a
           // moment to read it.
           p.at(__LINE__);
-          rt.out.qout(rt, {joined(rt, {Value("zmieniam "), fieldGet(rt, "", "INDEKS"), Value(" <- "),
-                                       fieldGet(rt, "MAPKOD", "NEW_INDEKS"), Value("       NIE ZMIENIE")})});
+          rt.out.qout(rt, {joined(rt, {Value("zmieniam "), fieldGet(rt, "", "INDEKS"), Value(" <- "), newIndeks,
+                                       Value("       NIE ZMIENIE")})});
           INKEY(rt, 1);
         }
       }
     }
     p.at(__LINE__);
-    DBSELECTAREA(rt, Value("2"));
+    DBSELECTAREA(rt, area2);
     DBSKIP(rt, 1);
   }
   return true;
