@@ -57,6 +57,27 @@ void __DBCOPY(Runtime&, const Value& file, const std::vector<std::string>& field
               const Value& next = {}, const Value& record = {}, const Value& rest = {},
               std::string_view driver = {});
 
+// Records and locks (commands_locks.cpp). On an exclusive table every lock
+// is held at once; on a shared one a refused lock answers false.
+// Appends a blank record and makes it current; `releaseLocks` gives up the
+// other record locks of a shared table first. False when the append failed
+// (NETERR is set by the error service for a refused append lock).
+bool DBAPPEND(Runtime&, bool releaseLocks = true);
+void DBDELETE(Runtime&);
+void DBRECALL(Runtime&);
+// Locks record `rec` (nil: the current record) keeping the other record
+// locks; RLOCK locks the current record and releases the others.
+bool DBRLOCK(Runtime&, const Value& rec = {});
+bool RLOCK(Runtime&);
+// Releases the lock of record `rec`, or with nil every lock of the table.
+void DBRUNLOCK(Runtime&, const Value& rec = {});
+// Locks the whole table (releasing the record locks first).
+bool FLOCK(Runtime&);
+// Releases every lock of the current table.
+void DBUNLOCK(Runtime&);
+// The record locks the current table holds, in the order taken.
+std::vector<long> DBRLOCKLIST(Runtime&);
+
 // Field access. fieldGet/fieldPut with alias "" = plain name rule for reads
 // (use rt.var) / FIELD-> for writes; "FIELD" = current table; any other alias
 // selects that area for the one access and restores the current area.

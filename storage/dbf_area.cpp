@@ -349,8 +349,16 @@ bool DbfArea::writeHeader() {
   h.codePage = codePageMark_;
   h.headerLength = hdrLen_;
   h.recordLength = recLen_;
+  bool tookHeaderLock = false;
   if (shared_) {
-    // Others may have appended: the count comes from the file size.
+    // Header writes of all sharers are serialised by the header lock, and
+    // others may have appended: the count comes from the file size. No
+    // end-of-file byte and no cut: another program may be writing records
+    // beyond what we know.
+    if (!headerLocked_) {
+      if (!rawLock(kLockHeader, 0)) return false;
+      tookHeaderLock = true;
+    }
     recount();
   } else {
     int64_t end = int64_t(hdrLen_) + int64_t(count_) * recLen_;
@@ -363,8 +371,11 @@ bool DbfArea::writeHeader() {
   h.recordCount = count_;
   uint8_t buf[dbf::kHeaderSize];
   h.encode(buf);
-  if (rt_.files.writeAt(data_, 0, buf, sizeof buf) != int64_t(sizeof buf)) {
-    report(EG_WRITE, EDB_WRITE, dataName_, rt_.files.error());
+  bool written = rt_.files.writeAt(data_, 0, buf, sizeof buf) == int64_t(sizeof buf);
+  int oscode = rt_.files.error();
+  if (tookHeaderLock) rawLock(kUnlockHeader, 0);
+  if (!written) {
+    report(EG_WRITE, EDB_WRITE, dataName_, oscode);
     return false;
   }
   lastUpdate_ = {h.year, h.month, h.day};
@@ -391,8 +402,11 @@ bool DbfArea::close() {
   WorkArea::close();
   if (data_ < 0) return true;
   bool ok = goCold();
-  lockedRecords_.clear();
-  fileLocked_ = headerLocked_ = false;
+  // Closing the file would drop the byte-range locks too; they are given up
+  // explicitly so that the lock state never outlives what it describes.
+  releaseRecordLocks();
+  rawLock(kUnlockFile, 0);
+  rawLock(kUnlockHeader, 0);
   if (updateHeader_) ok = writeHeader() && ok;
   if (rt_.settings.on(SET_HARDCOMMIT)) ok = flush() && ok;
   changed_ = appended_ = false;
@@ -428,21 +442,6 @@ bool DbfArea::getMemo(int i, Value& out) {
 bool DbfArea::putMemo(int i, const Value&) {
   report(EG_DATATYPE, EDB_DATATYPE, {}, 0, false, true, field(size_t(i)).name);
   return false;
-}
-
-// --- locks: exclusive tables need none -------------------------------------------------
-
-bool DbfArea::lock(int, uint32_t, bool& held) {
-  held = !shared_;
-  if (!shared_) return true;
-  return unsupported("lock");
-}
-
-bool DbfArea::unlock(uint32_t) {
-  if (!shared_) return true;
-  lockedRecords_.clear();
-  fileLocked_ = false;
-  return true;
 }
 
 // --- drop and exists ------------------------------------------------------------------

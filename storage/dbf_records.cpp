@@ -268,9 +268,24 @@ bool DbfArea::append(bool releaseLocks) {
   }
   if (!goCold()) return false;
   if (shared_) {
-    // Appends to shared tables need the header lock of the sharing layer.
-    (void)releaseLocks;
-    return unsupported("append");
+    // Appends of all sharers are serialised by the header lock: the new
+    // record's number is only ours once the count is taken under it and the
+    // record is locked.
+    if (!rawLock(kLockHeader, 0)) {
+      report(EG_APPENDLOCK, EDB_APPENDLOCK, dataName_, rt_.files.error(), false, true);
+      return false;
+    }
+    recount();
+    uint32_t n = count_ + 1;
+    if (!fileLocked_ && !holdsRecordLock(n)) {
+      if (releaseLocks) releaseRecordLocks();
+      if (count_ >= 0xFFFFFFFEu || !rawLock(kLockRecord, n)) {
+        rawLock(kUnlockHeader, 0);
+        report(EG_APPENDLOCK, EDB_APPENDLOCK, dataName_, 0, false, true);
+        return false;
+      }
+      lockedRecords_.push_back(n);
+    }
   }
   if (count_ >= 0xFFFFFFFEu) {
     report(EG_WRITE, EDB_WRITE, dataName_);
@@ -281,5 +296,12 @@ bool DbfArea::append(bool releaseLocks) {
   recNo_ = count_;
   positioned_ = appended_ = changed_ = updateHeader_ = valid_ = true;
   found_ = eof_ = bof_ = deleted_ = enciphered_ = false;
+  if (shared_) {
+    // The blank record goes to the file at once, so that the next sharer's
+    // count includes it, and with it the header.
+    bool ok = goCold();
+    rawLock(kUnlockHeader, 0);
+    return ok;
+  }
   return true;
 }

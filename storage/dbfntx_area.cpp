@@ -104,6 +104,10 @@ bool DbfNtxArea::skipRaw(long n) {
   if (!goCold()) return false;
   Order& o = orders_[size_t(focus_) - 1];
   ntx::Index& idx = *o.index;
+  // One read lock over the refresh and the steps: what another program
+  // changes in between would otherwise move the ground under the position.
+  auto readLock = idx.readLock();
+  if (!readLock) return false;
   long steps = n > 0 ? n : -n;
   if (!refresh(o)) {
     if (n > 0) return goTo(0);
@@ -175,11 +179,23 @@ bool DbfNtxArea::goCold() {
   bool wasAppended = appended_;
   uint32_t rec = recNo_;
   if (!DbtArea::goCold()) return false;
-  if (!wasChanged || orders_.empty()) return true;
+  if (orders_.empty()) {
+    pendingAppend_ = false;
+    return true;
+  }
+  if (wasChanged && wasAppended && shared_) {
+    // A shared append writes its blank record at once; its key goes in
+    // when the record is written with its values, at the next goCold.
+    pendingAppend_ = true;
+    return true;
+  }
+  if (!wasChanged && !pendingAppend_) return true;
+  bool isNew = wasAppended || pendingAppend_;
+  pendingAppend_ = false;
   bool ok = true;
   for (auto& o : orders_) {
     std::string key = keyOf(o);
-    bool had = o.hasOldKey && !wasAppended;
+    bool had = o.hasOldKey && !isNew;
     o.hasOldKey = false;
     if (had && key == o.oldKey) continue;
     auto lock = o.index->writeLock();

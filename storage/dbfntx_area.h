@@ -63,4 +63,6 @@ class DbfNtxArea : public DbtArea {
 
   std::vector<Order> orders_;
   int focus_ = 0;  // 1-based; 0 = no controlling order
+  // A shared append wrote its blank record without its keys (goCold).
+  bool pendingAppend_ = false;
 };

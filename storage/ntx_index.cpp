@@ -104,24 +104,53 @@ void Index::flush(bool hardCommit) {
 Status Index::goTop() {
   ReadLock lock(*this);
   if (!lock) return Status::Failed;
+  seenGeneration_ = pager_->generation();
   return tree_.first();
 }
 
 Status Index::goBottom() {
   ReadLock lock(*this);
   if (!lock) return Status::Failed;
+  seenGeneration_ = pager_->generation();
   return tree_.last();
+}
+
+Status Index::reposition(bool forward, bool& stepped) {
+  stepped = false;
+  seenGeneration_ = pager_->generation();
+  if (!tree_.positioned()) return Status::Ok;
+  std::string key(tree_.key());
+  uint32_t recno = tree_.recno();
+  Status s = tree_.findRecord(key, recno);
+  if (s != Status::None) return s;
+  // The key went away meanwhile: the first key after it is the next one.
+  bool found = false;
+  s = tree_.seek(key, false, found);
+  if (s == Status::Failed) return s;
+  stepped = true;
+  if (forward) return s;
+  return s == Status::Ok ? tree_.prev() : tree_.last();
 }
 
 Status Index::skipNext() {
   ReadLock lock(*this);
   if (!lock) return Status::Failed;
+  if (seenGeneration_ != pager_->generation()) {
+    bool stepped = false;
+    Status s = reposition(true, stepped);
+    if (s == Status::Failed || stepped) return s;
+  }
   return tree_.next();
 }
 
 Status Index::skipPrev() {
   ReadLock lock(*this);
   if (!lock) return Status::Failed;
+  if (seenGeneration_ != pager_->generation()) {
+    bool stepped = false;
+    Status s = reposition(false, stepped);
+    if (s == Status::Failed || stepped) return s;
+  }
   return tree_.prev();
 }
 
@@ -129,12 +158,14 @@ Status Index::seek(std::string_view value, bool last, bool& found) {
   found = false;
   ReadLock lock(*this);
   if (!lock) return Status::Failed;
+  seenGeneration_ = pager_->generation();
   return tree_.seek(value.substr(0, size_t(key_.length)), last, found);
 }
 
 Status Index::findRecord(std::string_view key, uint32_t recno) {
   ReadLock lock(*this);
   if (!lock) return Status::Failed;
+  seenGeneration_ = pager_->generation();
   return tree_.findRecord(keyFromText(key, key_.length), recno);
 }
 

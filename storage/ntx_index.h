@@ -192,6 +192,12 @@ class Index {
   std::string tagName_;
   bool customName_;
   KeyDesc key_;
+  // Finds the current key again after another program changed the file;
+  // `forward` tells which way the caller is about to step. Answers Ok with
+  // `stepped` true when the key had gone and its neighbour on that side is
+  // already current.
+  Status reposition(bool forward, bool& stepped);
+  uint64_t seenGeneration_ = 0;
   bool countValid_ = false;
   uint64_t count_ = 0;
 };

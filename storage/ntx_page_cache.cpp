@@ -184,6 +184,7 @@ bool Pager::rereadHeader() {
   header_.freeHead = now.freeHead;
   if (stale) {
     dropClean();
+    ++generation_;
   }
   return true;
 }

@@ -93,6 +93,9 @@ class Pager {
   // the free list is taken over, and a changed counter or root drops the
   // cache. False when the bytes cannot be read.
   bool rereadHeader();
+  // Grows each time rereadHeader() finds the file changed by someone else:
+  // positions taken before then may point into pages that are gone.
+  uint64_t generation() const { return generation_; }
   // Forgets every cached page that is not changed.
   void dropClean();
   // Commits the file to disk when something was written since the last
@@ -124,6 +127,7 @@ class Pager {
   Geometry geo_;
   bool shared_;
   bool headerChanged_ = false;
+  uint64_t generation_ = 0;
   bool written_ = false;
   uint32_t nextPage_;
   std::vector<std::unique_ptr<Slot>> slots_;

@@ -141,7 +141,13 @@ class WorkArea {
   // Number of open orders (order information code 9).
   virtual int orderCount() const { return 0; }
 
+  // One byte-range lock or unlock of a shared table (actions: DbfArea).
+  virtual bool rawLock(int /*action*/, uint32_t /*record*/) { return unsupported("rawLock"); }
+  // Method 1 record lock releasing the others, 2 record lock keeping them,
+  // 3 file lock; record 0 is the current one. `held` answers whether the
+  // lock is held now (a refused lock is an answer, not a failure).
   virtual bool lock(int /*method*/, uint32_t /*record*/, bool& held) { held = false; return unsupported("lock"); }
+  // Releases one record lock, or with 0 every lock of the table.
   virtual bool unlock(uint32_t) { return unsupported("unlock"); }
   virtual bool drop(std::string_view) { return unsupported("drop"); }
   virtual bool exists(std::string_view, bool&) { return unsupported("exists"); }

@@ -171,7 +171,7 @@ TEST_F(ValuesTest, AssignmentKeepsTheDeletionMark) {
   EXPECT_EQ(b[dbf::getU16(reinterpret_cast<const uint8_t*>(b.data()) + 8)], '*');
 }
 
-TEST_F(ValuesTest, MemoFieldWithoutMemoFileIsADataTypeError) {
+TEST_F(ValuesTest, MemoFieldsNeedTheMemoDriverAndTheirMemoFile) {
   DBCLOSEAREA(rt);
   // A table with a memo field, written by hand: version 0x83, C(4) and M(10).
   std::string h(32, '\0');
@@ -186,16 +186,21 @@ TEST_F(ValuesTest, MemoFieldWithoutMemoFileIsADataTypeError) {
   d2[11] = 'M';
   d2[16] = 10;
   dir.write("memo.dbf", h + d1 + d2 + "\r" + std::string(1, '\0') + " abcd         1\x1A");
+  // Without its memo file the table cannot be opened at all.
+  EXPECT_FALSE(DBUSEAREA(rt, false, "", "memo"));
+  EXPECT_EQ(codes(), (std::vector<std::string>{"DBFNTX/21/1001"}));
+  EXPECT_FALSE(USED(rt));
+  // The plain DBF driver, with no memo driver at all, refuses the table.
+  errs.reports.clear();
+  std::string block(512, '\0');
+  block[0] = 2;
+  dir.write("memo.dbt", block + "note\x1A");
+  EXPECT_FALSE(DBUSEAREA(rt, false, "DBF", "memo"));
+  EXPECT_TRUE(errs.reports.empty());
+  // With both, the memo text is there.
   ASSERT_TRUE(DBUSEAREA(rt, false, "", "memo"));
   EXPECT_EQ(fieldGet(rt, "FIELD", "NAME").str(), "abcd");
-  errs.script = {ErrorAction::Default};  // a read error offers only Quit
-  EXPECT_TRUE(fieldGet(rt, "FIELD", "NOTE").isNil());
-  fieldPut(rt, "FIELD", "NOTE", Value("text"));
-  EXPECT_EQ(codes(), (std::vector<std::string>{"DBFNTX/33/1020", "DBFNTX/33/1020"}));
-  // The plain DBF driver, with no memo driver at all, refuses the table.
-  DBCLOSEAREA(rt);
-  errs.reports.clear();
-  EXPECT_FALSE(DBUSEAREA(rt, false, "DBF", "memo"));
+  EXPECT_EQ(fieldGet(rt, "FIELD", "NOTE").str(), "note");
   EXPECT_TRUE(errs.reports.empty());
 }
 
