@@ -6,7 +6,6 @@
 #include <iostream>
 
 #include "job/mapkod_main.h"
-#include "pdf/pdf_zenta.h"
 #include "platform/alert.h"
 #include "platform/runtime.h"
 #include "platform/terminal_posix.h"
@@ -25,7 +24,6 @@ int run() {
   Runtime rt(std::move(terminal));
   rt.errorHandler = std::make_unique<ConsoleErrorHandler>();
   registerJob(rt);
-  registerPdfProcs(rt);
   int code = 0;
   std::string failure;
   try {
