@@ -1,0 +1,108 @@
+#include "viewer/kop_txt.h"
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/lineout.h"
+#include "platform/proc.h"
+#include "platform/runtime.h"
+#include "platform/set.h"
+#include "viewer/textfile.h"
+
+namespace {
+
+// Lines are gathered and written in blocks of about this size, so a long
+// report costs few writes and the memory used stays small.
+constexpr size_t kWriteBlock = 64 * 1024;
+
+// Closes a file handle however the copy ends.
+class Handle {
+ public:
+  Handle(Runtime& rt, int h) : rt_(rt), h_(h) {}
+  ~Handle() {
+    if (h_ >= 0) rt_.files.close(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  int get() const { return h_; }
+  bool ok() const { return h_ >= 0; }
+
+ private:
+  Runtime& rt_;
+  int h_;
+};
+
+}  // namespace
+
+bool KOP_TXT(Runtime& rt, std::string_view source, std::string_view target) {
+  Proc p(rt, "KOP_TXT");
+  p.at(__LINE__);
+  // Created anew and empty first, then written through a second open; the
+  // exclusive create also refuses a file another open holds (the viewer's
+  // own report among them), which then stays as it was.
+  const int created = rt.files.create(target);
+  if (created < 0) return false;
+  rt.files.close(created);
+  Handle out(rt, rt.files.open(target, FO_READWRITE));
+  if (!out.ok()) return false;
+  rt.files.seek(out.get(), 0, FS_END);
+
+  p.at(__LINE__);
+  Handle in(rt, rt.files.open(source, FO_READ | FO_SHARED));
+  if (!in.ok()) return false;
+  const int64_t size = rt.files.size(in.get());
+  bool complete = size >= 0;
+  std::string block;
+  auto flush = [&] {
+    if (!block.empty() && rt.files.write(out.get(), block.data(), int64_t(block.size())) != int64_t(block.size()))
+      complete = false;
+    block.clear();
+  };
+  // FREADLINE always moves forward, so this ends on any file.
+  while (rt.files.seek(in.get(), 0, FS_RELATIVE) < size) {
+    block += FREADLINE(rt, in.get());
+    block += '\n';
+    if (block.size() >= kWriteBlock) flush();
+  }
+  flush();
+  return complete;
+}
+
+namespace {
+
+// The printer channel pointed at a file for the time of one write, and put
+// back (screen on, printer off, no printer file) however the write ends.
+class Redirect {
+ public:
+  Redirect(Runtime& rt, std::string_view file) : rt_(rt) {
+    SET(rt_, SET_PRINTFILE, Value(std::string(file)), false);
+    SET(rt_, SET_CONSOLE, Value(false));
+    SET(rt_, SET_PRINTER, Value(true));
+  }
+  ~Redirect() {
+    try {
+      SET(rt_, SET_PRINTER, Value(false));
+      SET(rt_, SET_PRINTFILE, Value(""));
+      SET(rt_, SET_CONSOLE, Value(true));
+      SETCURSOR(rt_, 1);
+    } catch (...) {
+    }
+  }
+  Redirect(const Redirect&) = delete;
+  Redirect& operator=(const Redirect&) = delete;
+
+ private:
+  Runtime& rt_;
+};
+
+}  // namespace
+
+void TWORZ_TXT(Runtime& rt, std::string_view text, std::string_view fileName) {
+  Proc p(rt, "TWORZ_TXT");
+  p.at(__LINE__);
+  Redirect to(rt, fileName);
+  p.at(__LINE__);
+  rt.out.qqout(rt, {Value(std::string(text))});
+  rt.out.qout(rt, {});
+}
