@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -15,9 +16,11 @@ double roundHalfAway(double v, int decimals) {
   if (ax >= 4503599627370496.0) return v;
   double whole = std::floor(ax);
   // A few ulps of slack decide the half, so that 2.675 (stored as 2.67499...)
-  // still rounds up as a decimal reader of the number expects; the slack only
-  // ever moves the decision, never a whole number.
-  double r = (ax - whole) >= 0.5 - ax * 16 * DBL_EPSILON ? whole + 1 : whole;
+  // still rounds up as a decimal reader of the number expects. Above 2^47 a
+  // few ulps would reach past the half, so the slack stays below 1/64: it only
+  // ever moves the decision at the half, never a whole number.
+  double slack = std::min(ax * 16 * DBL_EPSILON, 1.0 / 64);
+  double r = (ax - whole) >= 0.5 - slack ? whole + 1 : whole;
   if (r == 0) return 0.0;  // no "-0"
   return std::copysign(r, v) / p;
 }
@@ -93,7 +96,10 @@ std::string transformNumber(double n, std::string_view fn, std::string_view tmpl
     if (c == '.') { afterPoint = true; continue; }
     if (isDigitSlot(c)) (afterPoint ? digitsAfter : digitsBefore)++;
   }
-  int width = digitsBefore + (afterPoint ? 1 + digitsAfter : 0);
+  // A point with no digit slots after it ("999.") prints the whole number
+  // and shows the point behind it; the print itself then has no point.
+  bool printedPoint = afterPoint && digitsAfter > 0;
+  int width = digitsBefore + (printedPoint ? 1 + digitsAfter : 0);
   std::string printed = STR(n, width, digitsAfter);
   bool overflow = printed.find('*') != std::string::npos;
   std::string out;
@@ -106,7 +112,7 @@ std::string transformNumber(double n, std::string_view fn, std::string_view tmpl
       ++p;
     } else if (c == '.' && afterPoint) {
       out += '.';
-      ++p;
+      if (printedPoint) ++p;
     } else if (c == ',') {
       // A comma shows only between digits.
       bool digitBefore = !out.empty() && out.back() >= '0' && out.back() <= '9';

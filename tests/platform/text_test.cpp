@@ -19,6 +19,8 @@ TEST(NumberToText, RoundsHalfAwayRightAlignsAndFillsStarsWhenTooWide) {
       {5, 4, 0, "   5"},        {10000, 4, 0, "****"},   {123.456, 7, 1, "  123.5"},
       {5e15, 16, 0, "5000000000000000"}, {-4503599627370497.0, 17, 0, "-4503599627370497"},
       {0.5, 1, 0, "1"},         {-0.5, 2, 0, "-1"},       {0.4999, 1, 0, "0"},
+      {999999999999999, 15, 0, "999999999999999"}, {-123456789012345, 16, 0, "-123456789012345"},
+      {1e15 + 0.25, 16, 0, "1000000000000000"},     {1e14 + 0.5, 15, 0, "100000000000001"},
   };
   for (const auto& c : cases) EXPECT_EQ(STR(c.n, c.width, c.dec), c.want) << c.n << " " << c.width << "," << c.dec;
 }
@@ -38,6 +40,17 @@ TEST(Transform, QuantityPictureOfTheDuplicateReport) {
       {-0.0001, "        0.000"},
   };
   for (const auto& [n, want] : cases) EXPECT_EQ(TRANSFORM(Value(n), pic), want) << n;
+}
+
+// A point with no digit places behind it prints the whole number and shows
+// the point after it (the calculator's pictures for "12.").
+TEST(Transform, PointWithoutDecimalPlaces) {
+  EXPECT_EQ(TRANSFORM(Value(123.0), "999."), "123.");
+  EXPECT_EQ(TRANSFORM(Value(0.0), "999 999."), "      0.");
+  EXPECT_EQ(TRANSFORM(Value(1234.0), "999 999."), "  1 234.");
+  EXPECT_EQ(TRANSFORM(Value(-12.0), "999."), "-12.");
+  EXPECT_EQ(TRANSFORM(Value(1234.0), "999."), "***.");
+  EXPECT_EQ(TRANSFORM(Value(0.1234), "999.9 9"), "  0.1 2");
 }
 
 TEST(Transform, TextPictures) {
