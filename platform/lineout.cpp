@@ -39,7 +39,10 @@ class FileSink : public PrinterSink {
   std::string buf_;
 };
 
-std::unique_ptr<PrinterSink> openPlainFile(Runtime& rt, const std::string& name, bool append, int& oscode) {
+}  // namespace
+
+std::unique_ptr<PrinterSink> openPlainPrinterFile(Runtime& rt, const std::string& name, bool append,
+                                                  int& oscode) {
   std::string fname = name;
   size_t slash = fname.find_last_of("\\/");
   size_t dot = fname.find_last_of('.');
@@ -57,9 +60,7 @@ std::unique_ptr<PrinterSink> openPlainFile(Runtime& rt, const std::string& name,
   return std::make_unique<FileSink>(rt.files, h);
 }
 
-}  // namespace
-
-LineOutput::LineOutput() : opener_(&openPlainFile) {}
+LineOutput::LineOutput() : opener_(&openPlainPrinterFile) {}
 LineOutput::~LineOutput() { closePrinter(); }
 
 std::string outputText(const Value& v) {

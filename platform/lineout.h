@@ -28,6 +28,11 @@ class PrinterSink {
 using PrinterOpener = std::unique_ptr<PrinterSink> (*)(Runtime& rt, const std::string& name,
                                                       bool append, int& oscode);
 
+// The default opener: the name as a plain file, created anew (or appended to),
+// ".prn" added when the name has no extension. Other openers fall back on it.
+std::unique_ptr<PrinterSink> openPlainPrinterFile(Runtime& rt, const std::string& name, bool append,
+                                                  int& oscode);
+
 class LineOutput {
  public:
   LineOutput();
