@@ -160,9 +160,13 @@ void klawisz(KalkStan& k, int key) {
     case 'c': case 'C':
       _ZER_AB(k, zeroLiczba());
       break;
-    case 'm': case 'M':
-      k.mKalk = zerowa(k.b) ? k.a : k.b;
+    case 'm': case 'M': {
+      // An overflowed result is no number; recalled, its "*" would be
+      // typed as operators.
+      const std::string& x = zerowa(k.b) ? k.a : k.b;
+      if (x.find('*') == std::string::npos) k.mKalk = x;
       break;
+    }
     case 'n': case 'N':
       if (!emptyText(k.mKalk)) {
         // The recalled number is typed afresh, after an Enter that closes

@@ -185,6 +185,7 @@ TEST_F(CalcTest, DigitEntry) {
       {"1234567890123456", "123 456 789 012 345"},  // the 16th digit is refused
       {"123456789012345.", "123 456 789 012 345"},  // and so is a point behind 15
       {"5+1234567890123456", "123 456 789 012 345"},
+      {"999999999999999", "999 999 999 999 999"},
       {"0", "0"},
       {"007", "7"},
       {".", "0."},
@@ -218,6 +219,10 @@ TEST_F(CalcTest, MemoryKeepsTheResultForOneOpening) {
   // register, so a second N does nothing.
   s = run("4+7MCNN");
   EXPECT_EQ(display(s), r19("7"));
+  // An overflowed result is not stored: the register keeps what it had.
+  s = run("9MC1000000*1000000=MCN");
+  EXPECT_EQ(display(s), r19("9"));
+  EXPECT_EQ(tape(s, 22), std::vector<std::string>{""});
   // A new opening starts with an empty register.
   s = run("N");
   EXPECT_EQ(display(s), r19("0"));
