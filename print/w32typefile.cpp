@@ -23,9 +23,9 @@ constexpr const char* kDocName = "Win32Prn(Doc name in Printer Properties)";
 // Device units per margin character, whatever the resolution.
 constexpr int kMarginUnit = 12;
 
-// The scan stops this close to the end of a full chunk; the rest is read
-// again at the start of the next one, so no sequence, overstrike pair or
-// line break is ever cut at a chunk border.
+// The scan stops this close to the end of a full chunk; the next chunk
+// starts where the scan stopped, so no sequence, overstrike pair or line
+// break is ever cut at a chunk border, and no byte is printed twice.
 constexpr int64_t kBorder = 10;
 
 bool nearBorder(const W32Print& p) { return p.nact + kBorder >= kW32Chunk; }
@@ -132,6 +132,10 @@ bool PARSESTREAM(W32Print& p, long first, long last) {
     }
     ++p.nact;
     if (len == kW32Chunk && nearBorder(p)) {
+      // The last byte scanned may be the letter of an overstrike pair whose
+      // backspace comes next: when it is still unprinted text, it is read
+      // again with the rest.
+      if (p.segment < p.nact) --p.nact;
       rereadFromScan(p);
       break;
     }

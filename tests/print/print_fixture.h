@@ -1,0 +1,94 @@
+// What the printing tests share: a runtime on the headless terminal in a
+// fresh directory, printing procedures registered on a recording printer and
+// a default printer the test decides, and the printed page read back as lines.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/printer_device_recording.h"
+#include "platform/printers.h"
+#include "platform/runtime.h"
+#include "platform/terminal.h"
+#include "print/register_print.h"
+#include "tests/support/testing.h"
+
+// One printed line: the texts drawn at one vertical position of one page.
+struct PrintedLine {
+  int page = 0;
+  int y = 0;
+  int x = 0;  // where its first text starts
+  std::string text;
+  bool operator==(const PrintedLine&) const = default;
+};
+
+inline std::vector<PrintedLine> printedLines(const PrintRecord& record) {
+  std::vector<PrintedLine> lines;
+  int page = 0;
+  for (const auto& e : record.events) {
+    if (e.kind == PrintEvent::BeginPage) ++page;
+    if (e.kind != PrintEvent::Text || e.text.empty()) continue;
+    if (lines.empty() || lines.back().page != page || lines.back().y != e.y) {
+      lines.push_back({page, e.y, e.x, ""});
+    }
+    lines.back().text += e.text;
+  }
+  return lines;
+}
+
+inline std::vector<std::string> printedTexts(const PrintRecord& record) {
+  std::vector<std::string> out;
+  for (const auto& l : printedLines(record)) out.push_back(l.text);
+  return out;
+}
+
+inline std::string crlf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+class PrintFixture : public ::testing::Test {
+ protected:
+  PrintFixture() {
+    errors = &recordErrors(rt);
+    rt.memvars.declarePublic("M_DRUKARKA", Value(""));
+    rt.memvars.declarePublic("M_LPT", Value("LPT1"));
+    registerPrintProcs(rt, services());
+  }
+
+  HeadlessTerminal& term() { return static_cast<HeadlessTerminal&>(rt.terminal()); }
+  void keys(std::initializer_list<int> ks) {
+    for (int k : ks) term().pushKey(k);
+  }
+
+  // The printing services of the test: the default printer and its
+  // readiness as the test sets them, the recording printer device.
+  PrinterServices services() {
+    PrinterServices s;
+    s.defaultPrinter = [this] { return defaultPrinter; };
+    s.ready = [this](const std::string& name) {
+      ++readinessAsked;
+      return name == defaultPrinter && printerIsReady;
+    };
+    s.newDevice = [this](const std::string& name) -> std::unique_ptr<PrinterDevice> {
+      devicesMade.push_back(name);
+      return std::make_unique<RecordingPrinterDevice>(name, record, RecordingPrinterDevice::defaultCaps(),
+                                                       deviceOpens);
+    };
+    return s;
+  }
+
+  TempDir dir;
+  Runtime rt;
+  RecordingErrors* errors = nullptr;
+  std::shared_ptr<PrintRecord> record = std::make_shared<PrintRecord>();
+  std::string defaultPrinter;
+  bool printerIsReady = false;
+  bool deviceOpens = true;
+  int readinessAsked = 0;
+  std::vector<std::string> devicesMade;
+};
