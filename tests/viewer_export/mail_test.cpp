@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/console.h"
+#include "platform/set.h"
 #include "platform/settings.h"
 #include "tests/viewer_export/export_fixture.h"
 
@@ -48,6 +49,10 @@ class MailTest : public ExportFixture {
 };
 
 TEST_F(MailTest, SendsThePdfWithTheExactArgumentsAndNoShell) {
+  // With the job's file-name settings: BLAT.EXE stored in capitals is still
+  // found and run.
+  SET(rt, SET_FILECASE, Value("LOWER"));
+  SET(rt, SET_DIRCASE, Value("LOWER"));
   SETCURSOR(rt, 0);
   mail("a@b.pl; touch pwned");
   READTEXT(rt, kReport);
@@ -64,7 +69,7 @@ TEST_F(MailTest, SendsThePdfWithTheExactArgumentsAndNoShell) {
                                              "smtp.example.pl", "-subject", "Dowod ...", "-attach",
                                              "PDF\\lowa.PDF"}));
   EXPECT_FALSE(dir.exists("pwned")) << "nothing of the address was run";
-  EXPECT_EQ(dir.read("PDF/lowa.PDF").substr(0, 5), "%PDF-");
+  EXPECT_EQ(dir.read(rt.files.convert("PDF\\lowa.PDF")).substr(0, 5), "%PDF-");
   // The untouched message field: "Pozdrawiam", 40 blanks, CR, LF.
   EXPECT_EQ(dir.read("text.txt"), "Pozdrawiam" + std::string(40, ' ') + "\r\n");
   expectViewerClosed();
