@@ -17,6 +17,7 @@
 #include "platform/terminal.h"
 #include "platform/text.h"
 #include "tests/support/testing.h"
+#include "viewer/print_commands.h"
 #include "viewer/readtext.h"
 
 namespace {
@@ -447,6 +448,25 @@ TEST_F(CalcTest, OverTheViewer) {
   EXPECT_EQ(calc.at(24, L, 19), kLegend);
   EXPECT_EQ(again.rows, viewer.rows);
   EXPECT_EQ(again.attrs, viewer.attrs);
+}
+
+// The viewer's Ctrl+F5 prompt for the number of blank lines: once the
+// calculator has been used, Alt+K in that field opens it with the number
+// typed, and its result comes back into the field.
+TEST_F(CalcTest, AltKInTheBlankLineCountOfCtrlF5) {
+  registerCalc(rt);
+  registerPrintCommands(rt);
+  KALK(rt);  // the empty script answers Esc
+  keys({'5', K_ALT_K, '+', '3', '=', K_ESC, K_ESC});
+  size_t first = term->shots.size();
+  ProcArgs args{Value("rep.prn")};
+  EXPECT_FALSE(rt.procs.call(rt, "VIEW_CTRL_F5", args).log());  // Esc: nothing printed
+  ASSERT_EQ(term->shots.size(), first + 7);
+  EXPECT_EQ(display(term->shots[first + 2]), r19("5"));
+  EXPECT_EQ(display(term->shots[first + 5]), r19("8"));
+  const Shot& field = term->shots[first + 6];
+  EXPECT_EQ(field.rows[24].substr(0, 30), "ILE zrobic pustych wierszy:  8");
+  EXPECT_EQ(field.rows[23], before.rows[23]);
 }
 
 }  // namespace
