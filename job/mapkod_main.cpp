@@ -1,5 +1,6 @@
 #include "job/mapkod_main.h"
 
+#include "calc/kalkulator.h"
 #include "config/config.h"
 #include "job/zdublowane.h"
 #include "job/zmien_indeks.h"
@@ -10,11 +11,14 @@
 #include "storage/commands.h"
 #include "ui/helpers.h"
 #include "ui/okno.h"
+#include "viewer/export_commands.h"
 #include "viewer/view_druk.h"
 
 void registerJob(Runtime& rt) {
   if (!rt.areas) installStorage(rt);
   registerViewer(rt);
+  registerExport(rt);
+  registerCalc(rt);
   registerPdfProcs(rt);
   rt.procs.add("ZDUBLOWANE", [](Runtime& r, ProcArgs&) {
     ZDUBLOWANE(r);
