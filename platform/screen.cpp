@@ -14,6 +14,8 @@ void Screen::resize(int rows, int cols) {
   rows_ = std::max(1, rows);
   cols_ = std::max(1, cols);
   cells_.assign(size_t(rows_) * cols_, Cell{' ', attr_});
+  rowAt_.resize(size_t(rows_));
+  for (int r = 0; r < rows_; ++r) rowAt_[size_t(r)] = r;
   row_ = col_ = 0;
   wrapPending_ = false;
 }
@@ -117,6 +119,18 @@ void Screen::scroll(int top, int left, int bottom, int right, int n, uint8_t att
     return;
   }
   size_t width = size_t(right - left + 1);
+  if (left == 0 && right == cols_ - 1) {
+    // Whole rows: turn the row order round instead of moving cells.
+    auto first = rowAt_.begin() + top, last = rowAt_.begin() + bottom + 1;
+    if (n > 0) {
+      std::rotate(first, first + n, last);
+      clear(bottom - n + 1, left, bottom, right, attr);
+    } else {
+      std::rotate(first, last + n, last);
+      clear(top, left, top - n - 1, right, attr);
+    }
+    return;
+  }
   if (n > 0) {
     for (int r = top; r <= bottom - n; ++r)
       std::copy_n(&at(r + n, left), width, &at(r, left));

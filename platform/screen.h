@@ -63,8 +63,10 @@ class Screen {
   void scroll(int top, int left, int bottom, int right, int n, uint8_t attr);
   void clearAll() { clear(0, 0, rows_ - 1, cols_ - 1, attr_); setPos(0, 0); }
 
-  const Cell& at(int row, int col) const { return cells_[size_t(row) * cols_ + col]; }
-  Cell& at(int row, int col) { return cells_[size_t(row) * cols_ + col]; }
+  // A row's cells are contiguous; rows are reached through rowAt_, so that
+  // scrolling whole rows (every line of a long pass) moves no cells.
+  const Cell& at(int row, int col) const { return cells_[size_t(rowAt_[size_t(row)]) * cols_ + col]; }
+  Cell& at(int row, int col) { return cells_[size_t(rowAt_[size_t(row)]) * cols_ + col]; }
   // The bytes of one row, as text (for tests and error.log).
   std::string rowText(int row) const;
 
@@ -82,6 +84,7 @@ class Screen {
   void newline();
   int rows_, cols_;
   std::vector<Cell> cells_;
+  std::vector<int> rowAt_;  // storage row of each screen row
   int row_ = 0, col_ = 0;
   // A byte written in the last column leaves the cursor there; the next byte
   // starts a new row (so a full-width line followed by CR LF leaves no gap).

@@ -18,31 +18,38 @@ bool isCaseSetting(int id) { return id == SET_FILECASE || id == SET_DIRCASE; }
 }  // namespace
 
 Settings::Settings() {
-  values_[SET_EXACT] = false;
-  values_[SET_PATH] = "";
-  values_[SET_DEFAULT] = "";
-  values_[SET_EXCLUSIVE] = true;
-  values_[SET_SOFTSEEK] = false;
-  values_[SET_UNIQUE] = false;
-  values_[SET_DELETED] = false;
-  values_[SET_CANCEL] = true;
-  values_[SET_CONSOLE] = true;
-  values_[SET_DEVICE] = "SCREEN";
-  values_[SET_PRINTER] = false;
-  values_[SET_PRINTFILE] = "";
-  values_[SET_MARGIN] = Value(0);
-  values_[SET_AUTOSHARE] = Value(0);
-  values_[SET_FILECASE] = "MIXED";
-  values_[SET_DIRCASE] = "MIXED";
-  values_[SET_DIRSEPARATOR] = "\\";
-  values_[SET_DBFLOCKSCHEME] = Value(0);
-  values_[SET_TRIMFILENAME] = false;
-  values_[SET_HARDCOMMIT] = true;
+  slot(SET_EXACT) = false;
+  slot(SET_PATH) = "";
+  slot(SET_DEFAULT) = "";
+  slot(SET_EXCLUSIVE) = true;
+  slot(SET_SOFTSEEK) = false;
+  slot(SET_UNIQUE) = false;
+  slot(SET_DELETED) = false;
+  slot(SET_CANCEL) = true;
+  slot(SET_CONSOLE) = true;
+  slot(SET_DEVICE) = "SCREEN";
+  slot(SET_PRINTER) = false;
+  slot(SET_PRINTFILE) = "";
+  slot(SET_MARGIN) = Value(0);
+  slot(SET_AUTOSHARE) = Value(0);
+  slot(SET_FILECASE) = "MIXED";
+  slot(SET_DIRCASE) = "MIXED";
+  slot(SET_DIRSEPARATOR) = "\\";
+  slot(SET_DBFLOCKSCHEME) = Value(0);
+  slot(SET_TRIMFILENAME) = false;
+  slot(SET_HARDCOMMIT) = true;
 }
 
-Value Settings::get(int id) const {
-  auto it = values_.find(id);
-  return it == values_.end() ? Value() : it->second;
+Value& Settings::slot(int id) {
+  if (id >= 0 && id < kDirect) return direct_[id];
+  return others_[id];
+}
+
+const Value& Settings::get(int id) const {
+  static const Value nil;
+  if (id >= 0 && id < kDirect) return direct_[id];
+  auto it = others_.find(id);
+  return it == others_.end() ? nil : it->second;
 }
 
 Value Settings::set(int id, const Value& v) {
@@ -62,6 +69,6 @@ Value Settings::set(int id, const Value& v) {
   } else if (id == SET_DEVICE && v.isChar()) {
     nv = Value(UPPER(ALLTRIM(v.str())) == "PRINTER" ? "PRINTER" : "SCREEN");
   }
-  values_[id] = nv;
+  slot(id) = nv;
   return old;
 }

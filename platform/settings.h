@@ -36,17 +36,24 @@ class Settings {
  public:
   Settings();
 
-  // Current value; nil for numbers nobody has set.
-  Value get(int id) const;
+  // Current value; nil for numbers nobody has set. Cheap: the table engine
+  // asks for setting 11 at every record step.
+  const Value& get(int id) const;
   // Stores the value (normalised: "ON"/"OFF" to logical for switches, case
   // names upper-cased) and returns the old one. A nil value changes nothing.
   Value set(int id, const Value& v);
 
   // Convenience readers.
-  bool on(int id) const { return get(id).log(); }
+  bool on(int id) const {
+    const Value& v = get(id);
+    return v.isLogical() && v.log();
+  }
   std::string text(int id) const { return get(id).str(); }
   double number(int id) const { return get(id).num(); }
 
  private:
-  std::map<int, Value> values_;
+  Value& slot(int id);
+  static constexpr int kDirect = 128;  // every number in use is below this
+  Value direct_[kDirect];
+  std::map<int, Value> others_;
 };

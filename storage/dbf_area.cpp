@@ -140,6 +140,7 @@ bool DbfArea::open(const OpenInfo& info) {
     }
   }
 
+  dropBlock();  // sized for this table's records now
   recount();
   valid_ = false;
   return goTop();

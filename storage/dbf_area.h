@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/dbf_chunk_cache.h"
 #include "storage/workarea.h"
 
 class DbfArea : public WorkArea {
@@ -163,11 +164,16 @@ class DbfArea : public WorkArea {
   void makeBlank();
   void fillFromBlock();
   void storeInBlock(uint32_t n, const uint8_t* bytes);
-  void dropBlock() { blockCount_ = 0; }
+  void dropBlock() {
+    blockCount_ = 0;
+    chunks_.configure(recLen_);
+  }
 
   // Read-ahead block: records blockFirst_ .. blockFirst_ + blockCount_ - 1.
   std::vector<uint8_t> block_;
   uint32_t blockFirst_ = 0;
   uint32_t blockCount_ = 0;
   uint32_t lastRead_ = 0;
+  // Chunks of records read out of sequence (exclusive tables only).
+  RecordChunks chunks_;
 };

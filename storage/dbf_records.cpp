@@ -24,21 +24,45 @@ void DbfArea::setPhantom() {
 }
 
 // Records visited one after another (forwards or backwards) are read a block
-// at a time; a record reached any other way (an index walk, a goTo) is read
-// alone, so random access never pays for a whole block.
+// at a time. On an exclusive table a record reached any other way (an index
+// walk, a seek, a goTo) comes from the chunks kept in chunks_, read 8 KiB at
+// a time; a shared table reads it alone, fresh, since others may change it.
 void DbfArea::fillFromBlock() {
   uint32_t n = recNo_;
   uint32_t per = std::max<uint32_t>(1, kBlockBytes / recLen_);
+  if (block_.size() < size_t(per) * recLen_) block_.resize(size_t(per) * recLen_);
+  if (!shared_) {
+    if (const uint8_t* held = chunks_.find(n)) {
+      std::memcpy(block_.data(), held, recLen_);
+      blockFirst_ = n;
+      blockCount_ = 1;
+      return;
+    }
+  }
   uint32_t start = n, want = 1;
   if (shared_) {
-    // Others may change any record: read only the one asked for.
+    // read only the one asked for
   } else if (lastRead_ != 0 && n == lastRead_ + 1) {
     want = std::min<uint32_t>(per, count_ - n + 1);
   } else if (lastRead_ != 0 && n + 1 == lastRead_) {
     start = n >= per ? n - per + 1 : 1;
     want = n - start + 1;
+  } else {
+    uint32_t first = chunks_.chunkStart(n);
+    uint32_t cnt = std::min<uint32_t>(chunks_.perChunk(), count_ - first + 1);
+    uint8_t* buf = chunks_.prepare(first);
+    int64_t got = rt_.files.readAt(data_, int64_t(hdrLen_) + int64_t(first - 1) * recLen_, buf,
+                                   int64_t(cnt) * recLen_);
+    chunks_.filled(first, got > 0 ? uint32_t(got / recLen_) : 0);
+    if (const uint8_t* held = chunks_.find(n)) {
+      std::memcpy(block_.data(), held, recLen_);
+      blockFirst_ = n;
+      blockCount_ = 1;
+    } else {
+      blockCount_ = 0;  // the read came short: reported by the caller
+    }
+    return;
   }
-  if (block_.size() < size_t(want) * recLen_) block_.resize(size_t(per) * recLen_);
   int64_t got = rt_.files.readAt(data_, int64_t(hdrLen_) + int64_t(start - 1) * recLen_, block_.data(),
                                  int64_t(want) * recLen_);
   blockFirst_ = start;
@@ -102,6 +126,7 @@ bool DbfArea::writeRecord() {
     return false;
   }
   storeInBlock(recNo_, rec_.data());
+  chunks_.update(recNo_, rec_.data());
   return true;
 }
 
