@@ -135,7 +135,8 @@ class CupsServer {
       why = "cupsd did not start";
       return false;
     }
-    for (int i = 0; i < 100; ++i) {
+    // A loaded machine can take seconds to bring the scheduler up.
+    for (int i = 0; i < 300; ++i) {
       if (runProgram({"lpstat", "-r"}) == 0) return true;
       int status;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
