@@ -6,6 +6,7 @@
 #include "job/zmien_indeks.h"
 #include "pdf/pdf_zenta.h"
 #include "platform/runtime.h"
+#include "print/register_print.h"
 #include "platform/set.h"
 #include "platform/text.h"
 #include "storage/commands.h"
@@ -19,6 +20,7 @@ void registerJob(Runtime& rt) {
   registerViewer(rt);
   registerExport(rt);
   registerCalc(rt);
+  registerPrint(rt);
   registerPdfProcs(rt);
   rt.procs.add("ZDUBLOWANE", [](Runtime& r, ProcArgs&) {
     ZDUBLOWANE(r);
