@@ -106,9 +106,10 @@ bool DbfArea::open(const OpenInfo& info) {
     if (data_ >= 0) break;
     int code = rt_.files.error();
     if (code == 0) return false;
-    // Another program holding the file answers 32 (the sharing violation);
-    // a plain permission problem keeps its own code so it is not mistaken
-    // for one and passed over quietly.
+    // Access denied counts as held by another program: the job passes such a
+    // table over quietly, and the commands that follow on the empty area
+    // report "Workarea not in use", so the user still hears of it.
+    if (code == OS_ACCESS_DENIED) code = OS_SHARING_VIOLATION;
     if (report(EG_OPEN, EDB_OPEN, name, code, true, true) != ErrorAction::Retry) return false;
   }
   dataName_ = path;
