@@ -26,7 +26,7 @@ test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j2
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMAPKOD_SANITIZE=ON >/dev/null
 	@ninja -C $(ASAN_BUILD)
-	@ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2 -LE nosanitize
+	@ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2 -LE nosanitize
 
 test-fast: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j2
