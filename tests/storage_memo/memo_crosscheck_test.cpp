@@ -7,15 +7,7 @@
 
 namespace {
 
-bool python(const std::string& program, std::string& out) {
-  std::string cmd = "/usr/bin/python3 -c '" + program + "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return false;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  return pclose(p) == 0;
-}
+bool python(const std::string& program, std::string& out) { return runSystemPython(program, out); }
 
 class MemoCrossCheck : public MemoTest {
  protected:

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,16 @@ std::string TempDir::read(const std::string& name) const { return readFile(path_
 bool TempDir::exists(const std::string& name) const {
   struct stat st;
   return ::stat((path_ + "/" + name).c_str(), &st) == 0;
+}
+
+bool runSystemPython(const std::string& program, std::string& out) {
+  std::string cmd = "/usr/bin/python3 -c '" + program + "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  return pclose(p) == 0;
 }
 
 std::string readFile(const std::string& path) {

@@ -40,6 +40,11 @@ class RecordingErrors : public ErrorHandler {
 // Installs a RecordingErrors into the runtime and returns it.
 RecordingErrors& recordErrors(Runtime& rt);
 
+// Runs a Python program with the system interpreter (Debian's, which has the
+// python3-dbf cross-check reader); its output goes to `out`. False when it
+// fails.
+bool runSystemPython(const std::string& program, std::string& out);
+
 // Reads a file's bytes by path; "" when missing.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
