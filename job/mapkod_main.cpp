@@ -5,6 +5,7 @@
 #include "job/zdublowane.h"
 #include "job/zmien_indeks.h"
 #include "pdf/pdf_zenta.h"
+#include "platform/gets.h"
 #include "platform/runtime.h"
 #include "print/register_print.h"
 #include "platform/set.h"
@@ -61,7 +62,7 @@ void MAIN(Runtime& rt) {
 
   p.at(__LINE__);
   rt.screen.clearAll();
-  rt.memvars.assign("GETLIST", Value(Array{}));  // a cleared screen drops pending fields
+  READKILL(rt);  // a cleared screen drops pending fields
 
   p.at(__LINE__);
   if (!FILE_X(rt, "MAPKOD.DBF")) {

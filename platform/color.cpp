@@ -79,23 +79,23 @@ std::string colorName(uint8_t attr) {
   return s;
 }
 
-uint8_t colorAttr(std::string_view spec) {
+uint8_t colorAttr(std::string_view colors) {
   uint8_t a = 0x07;
-  parseColorEntry(spec.substr(0, spec.find(',')), a);
+  parseColorEntry(colors.substr(0, colors.find(',')), a);
   return a;
 }
 
-void applyColorSpec(Screen& screen, std::string_view spec) {
+void applyColorString(Screen& screen, std::string_view colors) {
   static constexpr uint8_t kStart[5] = {0x07, 0x70, 0x00, 0x00, 0x70};
-  if (spec.find_first_not_of(' ') == std::string_view::npos) {
+  if (colors.find_first_not_of(' ') == std::string_view::npos) {
     for (int i = 0; i < 5; ++i) screen.setSlot(i, kStart[i]);
     return;
   }
   int slot = 0;
   size_t pos = 0;
   while (slot < 5) {
-    size_t comma = spec.find(',', pos);
-    std::string_view entry = spec.substr(pos, comma == std::string_view::npos ? spec.npos : comma - pos);
+    size_t comma = colors.find(',', pos);
+    std::string_view entry = colors.substr(pos, comma == std::string_view::npos ? colors.npos : comma - pos);
     uint8_t a;
     if (parseColorEntry(entry, a)) screen.setSlot(slot, a);
     if (comma == std::string_view::npos) break;

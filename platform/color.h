@@ -15,6 +15,6 @@ bool parseColorEntry(std::string_view entry, uint8_t& attr);
 std::string colorName(uint8_t attr);
 // Sets the screen's colour slots from a whole colour string; empty entries
 // leave their slot as it is, "" resets every slot to "W/N,N/W,N/N,N/N,N/W".
-void applyColorSpec(Screen& screen, std::string_view spec);
+void applyColorString(Screen& screen, std::string_view colors);
 // The current setting as a colour string of five entries.
 std::string colorSpec(const Screen& screen);

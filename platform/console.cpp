@@ -24,9 +24,9 @@ bool cancelOn(Runtime& rt) {
 
 std::string SETCOLOR(Runtime& rt) { return colorSpec(rt.screen); }
 
-std::string SETCOLOR(Runtime& rt, std::string_view spec) {
+std::string SETCOLOR(Runtime& rt, std::string_view colors) {
   std::string old = colorSpec(rt.screen);
-  applyColorSpec(rt.screen, spec);
+  applyColorString(rt.screen, colors);
   return old;
 }
 

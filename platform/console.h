@@ -20,12 +20,12 @@ inline constexpr const char* B_DOUBLE = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
 inline constexpr const char* B_SINGLE = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";
 
 // Attribute of the first entry of a colour string ("W+/R" -> 0x4F).
-uint8_t colorAttr(std::string_view spec);
+uint8_t colorAttr(std::string_view colors);
 
-// SETCOLOR: answers the current colour string and, when `spec` is given, sets
+// SETCOLOR: answers the current colour string and, when `colors` is given, sets
 // it ("" resets to the start colours).
 std::string SETCOLOR(Runtime& rt);
-std::string SETCOLOR(Runtime& rt, std::string_view spec);
+std::string SETCOLOR(Runtime& rt, std::string_view colors);
 // Attribute of slot 0 (standard) and 1 (enhanced) of the current setting.
 uint8_t standardAttr(Runtime& rt);
 uint8_t enhancedAttr(Runtime& rt);

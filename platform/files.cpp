@@ -266,40 +266,33 @@ bool Files::removeTemp(const std::string& path) {
   return true;
 }
 
-int64_t Files::read(int h, void* buf, int64_t n) {
+// Reads until `n` bytes came or the file ended; `step` does one system call.
+template <typename Step>
+int64_t readFully(int& error, void* buf, int64_t n, Step step) {
   if (n <= 0) return 0;
   int64_t total = 0;
   char* p = static_cast<char*>(buf);
   while (total < n) {
-    ssize_t r = ::read(h, p + total, size_t(n - total));
+    ssize_t r = step(p + total, size_t(n - total), total);
     if (r < 0) {
       if (errno == EINTR) continue;
-      error_ = dosCodeFromErrno(errno);
+      error = dosCodeFromErrno(errno);
       return total ? total : -1;
     }
     if (r == 0) break;
     total += r;
   }
-  error_ = 0;
+  error = 0;
   return total;
 }
 
+int64_t Files::read(int h, void* buf, int64_t n) {
+  return readFully(error_, buf, n, [h](char* p, size_t len, int64_t) { return ::read(h, p, len); });
+}
+
 int64_t Files::readAt(int h, int64_t pos, void* buf, int64_t n) {
-  if (n <= 0) return 0;
-  int64_t total = 0;
-  char* p = static_cast<char*>(buf);
-  while (total < n) {
-    ssize_t r = ::pread(h, p + total, size_t(n - total), off_t(pos + total));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      error_ = dosCodeFromErrno(errno);
-      return total ? total : -1;
-    }
-    if (r == 0) break;
-    total += r;
-  }
-  error_ = 0;
-  return total;
+  return readFully(error_, buf, n,
+                   [h, pos](char* p, size_t len, int64_t done) { return ::pread(h, p, len, off_t(pos + done)); });
 }
 
 int64_t Files::write(int h, const void* buf, int64_t n) {

@@ -8,7 +8,7 @@ namespace {
 
 TEST(Color, EntriesBecomeAttributes) {
   struct Case {
-    const char* spec;
+    const char* colors;
     int attr;
   } cases[] = {
       {"W/N", 0x07},  {"N/W", 0x70},  {"W+/R", 0x4F}, {"0/7", 0x70},   {"7+/0", 0x0F},
@@ -18,8 +18,8 @@ TEST(Color, EntriesBecomeAttributes) {
   };
   for (const Case& c : cases) {
     uint8_t a = 0;
-    ASSERT_TRUE(parseColorEntry(c.spec, a)) << c.spec;
-    EXPECT_EQ(a, c.attr) << c.spec;
+    ASSERT_TRUE(parseColorEntry(c.colors, a)) << c.colors;
+    EXPECT_EQ(a, c.attr) << c.colors;
   }
   uint8_t a = 0x33;
   EXPECT_FALSE(parseColorEntry("", a));
