@@ -6,9 +6,9 @@
 #include <iostream>
 
 #include "job/mapkod_main.h"
-#include "platform/alert.h"
-#include "platform/runtime.h"
-#include "platform/terminal_posix.h"
+#include "console/alert.h"
+#include "runtime/runtime.h"
+#include "os/posix/posix_terminal.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/runtime.h"
-#include "platform/settings.h"
+#include "runtime/runtime.h"
+#include "core/settings.h"
 #include "storage/areas.h"
 #include "storage/commands.h"
 #include "storage/dbf_area.h"

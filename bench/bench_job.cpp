@@ -25,8 +25,8 @@
 
 #include "job/mapkod_main.h"
 #include "job/zdublowane.h"
-#include "platform/runtime.h"
-#include "platform/set.h"
+#include "runtime/runtime.h"
+#include "runtime/set.h"
 #include "storage/commands.h"
 #include "tools/sample_data.h"
 

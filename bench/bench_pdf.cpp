@@ -13,7 +13,7 @@
 #include <string>
 
 #include "pdf/pdf_zenta.h"
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/proc.h"
-#include "platform/runtime.h"
-#include "platform/terminal_posix.h"
+#include "runtime/proc.h"
+#include "runtime/runtime.h"
+#include "os/posix/posix_terminal.h"
 
 namespace {
 

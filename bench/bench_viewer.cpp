@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
-#include "platform/terminal.h"
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "runtime/runtime.h"
+#include "os/terminal.h"
 #include "viewer/readtext.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "calc/kalk_liczby.h"
 #include "calc/kalk_stan.h"
-#include "platform/console.h"
-#include "platform/runtime.h"
+#include "console/console.h"
+#include "runtime/runtime.h"
 
 namespace {
 

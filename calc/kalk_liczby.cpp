@@ -1,7 +1,7 @@
 #include "calc/kalk_liczby.h"
 
-#include "platform/console.h"
-#include "platform/text.h"
+#include "console/console.h"
+#include "core/text.h"
 
 namespace {
 

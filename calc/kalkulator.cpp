@@ -6,11 +6,11 @@
 
 #include "calc/kalk_liczby.h"
 #include "calc/kalk_stan.h"
-#include "platform/console.h"
-#include "platform/gets.h"
-#include "platform/proc.h"
-#include "platform/runtime.h"
-#include "platform/text.h"
+#include "console/console.h"
+#include "console/gets.h"
+#include "runtime/proc.h"
+#include "runtime/runtime.h"
+#include "core/text.h"
 
 namespace {
 

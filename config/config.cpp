@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/console.h"
-#include "platform/environment.h"
-#include "platform/errors.h"
-#include "platform/runtime.h"
-#include "platform/set.h"
-#include "platform/text.h"
+#include "console/console.h"
+#include "os/environment.h"
+#include "core/errors.h"
+#include "runtime/runtime.h"
+#include "runtime/set.h"
+#include "core/text.h"
 
 namespace {
 

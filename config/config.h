@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "config/inifile.h"
-#include "platform/value.h"
+#include "core/value.h"
 
 class Runtime;
 

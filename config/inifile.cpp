@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iostream>
 
-#include "platform/files.h"
-#include "platform/runtime.h"
-#include "platform/text.h"
+#include "core/files.h"
+#include "runtime/runtime.h"
+#include "core/text.h"
 #include "ui/helpers.h"
 
 namespace {

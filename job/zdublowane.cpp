@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/runtime.h"
-#include "platform/text.h"
+#include "runtime/runtime.h"
+#include "core/text.h"
 #include "storage/commands.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "job/zmien_indeks.h"
 
-#include "platform/console.h"
-#include "platform/runtime.h"
-#include "platform/text.h"
+#include "console/console.h"
+#include "runtime/runtime.h"
+#include "core/text.h"
 #include "storage/commands.h"
 
 namespace {

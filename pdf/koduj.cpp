@@ -1,6 +1,6 @@
 #include "pdf/koduj.h"
 
-#include "platform/text.h"
+#include "core/text.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "pdf/pdf_zenta.h"
 
-#include "platform/console.h"
-#include "platform/proc.h"
-#include "platform/procs.h"
-#include "platform/runtime.h"
-#include "platform/text.h"
+#include "console/console.h"
+#include "runtime/proc.h"
+#include "runtime/procs.h"
+#include "runtime/runtime.h"
+#include "core/text.h"
 #include "ui/helpers.h"
 #include "ui/okno.h"
 

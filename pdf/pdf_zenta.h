@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/environment.h"
-#include "platform/value.h"
+#include "os/environment.h"
+#include "core/value.h"
 
 class Runtime;
 

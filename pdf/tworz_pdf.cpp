@@ -4,13 +4,13 @@
 
 #include "pdf/koduj.h"
 #include "pdf/pdf_zenta.h"
-#include "platform/dirmake.h"
-#include "platform/files.h"
-#include "platform/proc.h"
-#include "platform/runtime.h"
-#include "platform/set.h"
-#include "platform/settings.h"
-#include "platform/text.h"
+#include "core/dirmake.h"
+#include "core/files.h"
+#include "runtime/proc.h"
+#include "runtime/runtime.h"
+#include "runtime/set.h"
+#include "core/settings.h"
+#include "core/text.h"
 #include "ui/okno.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include <string>
 
-#include "platform/printers.h"
-#include "platform/value.h"
+#include "os/printing.h"
+#include "core/value.h"
 
 class Runtime;
 

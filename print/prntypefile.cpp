@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
-#include "platform/proc.h"
-#include "platform/runtime.h"
-#include "platform/set.h"
-#include "platform/settings.h"
+#include "core/files.h"
+#include "runtime/proc.h"
+#include "runtime/runtime.h"
+#include "runtime/set.h"
+#include "core/settings.h"
 #include "print/typefile.h"
 
 namespace {

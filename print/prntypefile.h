@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/value.h"
+#include "core/value.h"
 
 class Runtime;
 

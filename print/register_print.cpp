@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "print/dispatch.h"
 #include "print/prntypefile.h"
 #include "print/w32typefile.h"

@@ -3,7 +3,7 @@
 // print dispatch, by name) and the printer opener of line output.
 #pragma once
 
-#include "platform/printers.h"
+#include "os/printing.h"
 
 class Runtime;
 

@@ -1,8 +1,8 @@
 #include "print/typefile.h"
 
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/runtime.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "runtime/runtime.h"
 #include "ui/helpers.h"
 
 std::vector<std::string> ADVD(std::string_view text, std::string_view sep) {

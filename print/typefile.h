@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/value.h"
+#include "core/value.h"
 
 class Runtime;
 

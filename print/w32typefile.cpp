@@ -10,10 +10,10 @@
 
 #include <algorithm>
 
-#include "platform/alert.h"
-#include "platform/files.h"
-#include "platform/proc.h"
-#include "platform/runtime.h"
+#include "console/alert.h"
+#include "core/files.h"
+#include "runtime/proc.h"
+#include "runtime/runtime.h"
 #include "print/typefile.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/printer_device.h"
-#include "platform/value.h"
+#include "os/printer_device.h"
+#include "core/value.h"
 
 class Runtime;
 

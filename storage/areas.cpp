@@ -1,6 +1,6 @@
 #include "storage/areas.h"
 
-#include "platform/text.h"
+#include "core/text.h"
 #include "storage/dbf_area.h"
 
 namespace {

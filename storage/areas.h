@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "storage/drivers.h"
 #include "storage/workarea.h"
 

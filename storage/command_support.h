@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/errors.h"
-#include "platform/runtime.h"
+#include "core/errors.h"
+#include "runtime/runtime.h"
 
 class WorkArea;
 

@@ -1,8 +1,8 @@
 // The table commands on the current work area, and field access by name.
 #include "storage/commands.h"
 
-#include "platform/settings.h"
-#include "platform/text.h"
+#include "core/settings.h"
+#include "core/text.h"
 #include "storage/areas.h"
 #include "storage/command_support.h"
 #include "storage/workarea.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime.h"
-#include "platform/value.h"
+#include "runtime/runtime.h"
+#include "core/value.h"
 
 // Opens a table in the current area (or the lowest free one with newArea).
 // An occupied area is closed first. Answers whether the open succeeded; a

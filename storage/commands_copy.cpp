@@ -1,7 +1,7 @@
 // __DBCOPY: copying records of the current table into a new table file.
 #include <cstdio>
 
-#include "platform/text.h"
+#include "core/text.h"
 #include "storage/areas.h"
 #include "storage/command_support.h"
 #include "storage/commands.h"

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "platform/environment.h"
-#include "platform/runtime.h"
-#include "platform/settings.h"
-#include "platform/text.h"
+#include "os/environment.h"
+#include "runtime/runtime.h"
+#include "core/settings.h"
+#include "core/text.h"
 #include "storage/dbf_format.h"
 
 namespace {

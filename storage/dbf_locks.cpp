@@ -8,7 +8,7 @@
 // the header lock waits until it is granted.
 #include <algorithm>
 
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "storage/dbf_area.h"
 #include "storage/dbf_lockscheme.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/runtime.h"
-#include "platform/text.h"
+#include "runtime/runtime.h"
+#include "core/text.h"
 #include "storage/dbf_area.h"
 #include "storage/dbf_format.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/errors.h"
-#include "platform/runtime.h"
-#include "platform/settings.h"
-#include "platform/text.h"
+#include "core/errors.h"
+#include "runtime/runtime.h"
+#include "core/settings.h"
+#include "core/text.h"
 #include "storage/areas.h"
 #include "storage/ntx_build.h"
 

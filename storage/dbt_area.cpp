@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "storage/dbf_format.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "storage/drivers.h"
 
-#include "platform/text.h"
+#include "core/text.h"
 #include "storage/dbf_area.h"
 #include "storage/dbfntx_area.h"
 #include "storage/dbt_area.h"

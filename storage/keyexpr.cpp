@@ -3,8 +3,8 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/runtime.h"
-#include "platform/text.h"
+#include "runtime/runtime.h"
+#include "core/text.h"
 #include "storage/workarea.h"
 
 struct KeyExpr::Node {

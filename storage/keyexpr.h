@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/value.h"
+#include "core/value.h"
 
 class Runtime;
 class WorkArea;

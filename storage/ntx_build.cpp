@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/runtime.h"
-#include "platform/text.h"
+#include "runtime/runtime.h"
+#include "core/text.h"
 #include "storage/ntx_errors.h"
 
 namespace ntx {

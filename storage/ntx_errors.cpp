@@ -1,7 +1,7 @@
 #include "storage/ntx_errors.h"
 
-#include "platform/errors.h"
-#include "platform/runtime.h"
+#include "core/errors.h"
+#include "runtime/runtime.h"
 
 namespace ntx {
 

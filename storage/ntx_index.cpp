@@ -1,7 +1,7 @@
 #include "storage/ntx_index.h"
 
-#include "platform/runtime.h"
-#include "platform/text.h"
+#include "runtime/runtime.h"
+#include "core/text.h"
 #include "storage/ntx_errors.h"
 
 namespace ntx {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/text.h"
+#include "core/text.h"
 #include "storage/ntx_format.h"
 
 namespace ntx {

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/value.h"
+#include "core/value.h"
 
 namespace ntx {
 

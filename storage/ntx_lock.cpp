@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "storage/ntx_errors.h"
 #include "storage/ntx_page_cache.h"
 

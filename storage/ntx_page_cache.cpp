@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "storage/ntx_errors.h"
 
 namespace ntx {

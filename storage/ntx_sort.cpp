@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "storage/ntx_errors.h"
 #include "storage/ntx_format.h"
 

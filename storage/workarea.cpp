@@ -1,8 +1,8 @@
 #include "storage/workarea.h"
 
-#include "platform/runtime.h"
-#include "platform/settings.h"
-#include "platform/text.h"
+#include "runtime/runtime.h"
+#include "core/settings.h"
+#include "core/text.h"
 
 namespace {
 

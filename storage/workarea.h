@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/value.h"
+#include "core/errors.h"
+#include "core/value.h"
 
 class Runtime;
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/errors.h"
-#include "platform/runtime.h"
+#include "core/errors.h"
+#include "runtime/runtime.h"
 #include "storage/commands.h"
 #include "tools/sample_data.h"
 

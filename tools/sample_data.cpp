@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "tools/table_writer.h"
 
 namespace {

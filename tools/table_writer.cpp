@@ -1,6 +1,6 @@
 #include "tools/table_writer.h"
 
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "storage/areas.h"
 #include "storage/workarea.h"
 

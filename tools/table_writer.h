@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/value.h"
+#include "core/value.h"
 
 class Runtime;
 class WorkArea;

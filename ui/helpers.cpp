@@ -1,7 +1,7 @@
 #include "ui/helpers.h"
 
-#include "platform/runtime.h"
-#include "platform/text.h"
+#include "runtime/runtime.h"
+#include "core/text.h"
 
 std::string USUN_SPACJE(std::string_view text) {
   std::string out;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/runtime.h"
-#include "platform/text.h"
+#include "console/console.h"
+#include "runtime/runtime.h"
+#include "core/text.h"
 
 namespace {
 

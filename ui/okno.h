@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/value.h"
+#include "core/value.h"
 
 class Runtime;
 

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/lineout.h"
-#include "platform/proc.h"
-#include "platform/runtime.h"
-#include "platform/set.h"
+#include "console/console.h"
+#include "core/files.h"
+#include "runtime/lineout.h"
+#include "runtime/proc.h"
+#include "runtime/runtime.h"
+#include "runtime/set.h"
 #include "viewer/textfile.h"
 
 namespace {

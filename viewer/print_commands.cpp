@@ -1,11 +1,11 @@
 #include "viewer/print_commands.h"
 
-#include "platform/files.h"
-#include "platform/proc.h"
-#include "platform/runtime.h"
-#include "platform/set.h"
-#include "platform/settings.h"
-#include "platform/text.h"
+#include "core/files.h"
+#include "runtime/proc.h"
+#include "runtime/runtime.h"
+#include "runtime/set.h"
+#include "core/settings.h"
+#include "core/text.h"
 #include "viewer/prompt_row.h"
 #include "viewer/textfile.h"
 

@@ -1,8 +1,8 @@
 #include "viewer/prompt_row.h"
 
-#include "platform/console.h"
-#include "platform/gets.h"
-#include "platform/runtime.h"
+#include "console/console.h"
+#include "console/gets.h"
+#include "runtime/runtime.h"
 #include "viewer/readtext.h"
 
 int PROMPT_ROW(Runtime& rt, const std::vector<PromptField>& fields) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/proc.h"
-#include "platform/runtime.h"
+#include "console/console.h"
+#include "core/files.h"
+#include "console/keyboard.h"
+#include "runtime/proc.h"
+#include "runtime/runtime.h"
 #include "viewer/textfile.h"
 #include "viewer/viewer_keys.h"
 

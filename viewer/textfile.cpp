@@ -1,7 +1,7 @@
 #include "viewer/textfile.h"
 
-#include "platform/files.h"
-#include "platform/runtime.h"
+#include "core/files.h"
+#include "runtime/runtime.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/procs.h"
+#include "runtime/procs.h"
 
 class Runtime;
 

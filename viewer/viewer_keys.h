@@ -19,7 +19,7 @@
 
 #include <string_view>
 
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 
 struct ViewerCommand {
   int key;

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/environment.h"
-#include "platform/runtime.h"
-#include "platform/set.h"
-#include "platform/settings.h"
+#include "os/environment.h"
+#include "runtime/runtime.h"
+#include "runtime/set.h"
+#include "core/settings.h"
 #include "tests/support/testing.h"
 #include "ui/helpers.h"
 

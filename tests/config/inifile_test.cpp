@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "tests/support/testing.h"
 
 namespace {

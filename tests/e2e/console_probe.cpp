@@ -9,11 +9,11 @@
 #include <iostream>
 #include <string>
 
-#include "platform/alert.h"
-#include "platform/console.h"
-#include "platform/proc.h"
-#include "platform/runtime.h"
-#include "platform/terminal_posix.h"
+#include "console/alert.h"
+#include "console/console.h"
+#include "runtime/proc.h"
+#include "runtime/runtime.h"
+#include "os/posix/posix_terminal.h"
 #include "ui/okno.h"
 
 namespace {

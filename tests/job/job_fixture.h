@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime.h"
-#include "platform/set.h"
-#include "platform/terminal.h"
+#include "runtime/runtime.h"
+#include "runtime/set.h"
+#include "os/terminal.h"
 #include "storage/commands.h"
 #include "tests/support/testing.h"
 #include "tools/table_writer.h"

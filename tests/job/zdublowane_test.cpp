@@ -1,7 +1,7 @@
 #include "job/zdublowane.h"
 
 #include "job_fixture.h"
-#include "platform/text.h"
+#include "core/text.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "pdf/koduj.h"
-#include "platform/console.h"
-#include "platform/runtime.h"
-#include "platform/set.h"
-#include "platform/settings.h"
+#include "console/console.h"
+#include "runtime/runtime.h"
+#include "runtime/set.h"
+#include "core/settings.h"
 #include "tests/support/testing.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/printers.h"
+#include "os/printing.h"
 #include "print/dispatch.h"
 #include "tests/print/print_fixture.h"
 

@@ -2,8 +2,8 @@
 // prompt and where FILETOPRINTER sends a report.
 #include "print/dispatch.h"
 
-#include "platform/console.h"
-#include "platform/settings.h"
+#include "console/console.h"
+#include "core/settings.h"
 #include "tests/print/print_fixture.h"
 
 namespace {

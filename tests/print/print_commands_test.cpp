@@ -2,7 +2,7 @@
 // F5 / Alt+F5 / Ctrl+F5 procedures handing over to the print dispatch.
 #include "viewer/print_commands.h"
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "tests/print/print_fixture.h"
 #include "viewer/readtext.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/printer_device_recording.h"
-#include "platform/printers.h"
-#include "platform/runtime.h"
-#include "platform/terminal.h"
+#include "tests/support/printer_device_recording.h"
+#include "os/printing.h"
+#include "runtime/runtime.h"
+#include "os/terminal.h"
 #include "print/register_print.h"
 #include "tests/support/testing.h"
 

@@ -1,6 +1,6 @@
 // Printer-file names and the PDF-drawing printer device, without a print
 // server.
-#include "platform/printers.h"
+#include "os/printing.h"
 
 #include <cups/cups.h>
 #include <stdlib.h>
@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/printer_device_cairo.h"
-#include "platform/set.h"
-#include "platform/settings.h"
+#include "os/posix/printer_device_cairo.h"
+#include "runtime/set.h"
+#include "core/settings.h"
 #include "tests/print/print_fixture.h"
 
 namespace {

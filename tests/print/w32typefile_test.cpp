@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
-#include "platform/settings.h"
+#include "core/files.h"
+#include "core/settings.h"
 #include "tests/print/print_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Work areas: selection by number and string, aliases, opening over an
 // occupied area, commands on a free area, aliased field access, DBEVAL.
-#include "platform/settings.h"
+#include "core/settings.h"
 #include "tests/storage/storage_testing.h"
 
 namespace {

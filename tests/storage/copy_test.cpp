@@ -1,6 +1,6 @@
 // __DBCOPY: copies of empty, all-deleted and ordinary tables, replacement of
 // an existing file, field lists, and the lower-case name the job's settings give.
-#include "platform/settings.h"
+#include "core/settings.h"
 #include "tests/storage/storage_testing.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Damaged table files: each is refused with the right report, nothing
 // crashes, and the work area can be used again afterwards.
-#include "platform/settings.h"
+#include "core/settings.h"
 #include "tests/storage/storage_testing.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/environment.h"
-#include "platform/settings.h"
+#include "os/environment.h"
+#include "core/settings.h"
 #include "storage/dbf_format.h"
 #include "tests/storage/storage_testing.h"
 

@@ -1,6 +1,6 @@
 // The DBFNTX driver on top of the index engine: creating and reopening
 // orders, movement in index order, seek, and orders kept current on change.
-#include "platform/settings.h"
+#include "core/settings.h"
 #include "storage/dbfntx_area.h"
 #include "tests/storage/storage_testing.h"
 

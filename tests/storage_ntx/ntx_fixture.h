@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ntx_checker.h"
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "storage/ntx_build.h"
 #include "storage/ntx_index.h"
 #include "tests/support/testing.h"

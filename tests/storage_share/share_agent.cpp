@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <sstream>
 
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "storage/areas.h"
 #include "storage/commands.h"
 #include "storage/dbf_area.h"

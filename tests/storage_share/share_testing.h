@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/settings.h"
+#include "core/settings.h"
 #include "storage/dbf_area.h"
 #include "storage/dbf_format.h"
 #include "tests/storage/storage_testing.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/runtime.h"
+#include "core/errors.h"
+#include "runtime/runtime.h"
 
 // Creates a fresh directory under the system's temporary directory, makes it
 // the current directory for the life of the object, and removes it afterwards.

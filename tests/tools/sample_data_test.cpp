@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "storage/commands.h"
 #include "tests/support/testing.h"
 

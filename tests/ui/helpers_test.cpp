@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/runtime.h"
-#include "platform/set.h"
+#include "runtime/runtime.h"
+#include "runtime/set.h"
 #include "tests/support/testing.h"
 
 TEST(Str2, TwoDigitsWithLeadingZero) {

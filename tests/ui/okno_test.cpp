@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/runtime.h"
-#include "tests/platform_console/script_terminal.h"
+#include "console/console.h"
+#include "runtime/runtime.h"
+#include "tests/support/script_terminal.h"
 #include "ui/okno.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // and colours it leaves behind.
 #include "viewer/prompt_row.h"
 
-#include "platform/console.h"
-#include "platform/gets.h"
+#include "console/console.h"
+#include "console/gets.h"
 #include "tests/viewer/viewer_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // stall.
 #include "viewer/readtext.h"
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/viewer_keys.h"
 

@@ -7,8 +7,8 @@
 
 #include <random>
 
-#include "platform/files.h"
-#include "platform/runtime.h"
+#include "core/files.h"
+#include "runtime/runtime.h"
 #include "tests/support/testing.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/lineout.h"
-#include "platform/set.h"
+#include "console/console.h"
+#include "core/files.h"
+#include "runtime/lineout.h"
+#include "runtime/set.h"
 #include "tests/viewer/viewer_fixture.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "pdf/pdf_zenta.h"
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
-#include "platform/screen.h"
-#include "platform/terminal.h"
-#include "platform/text.h"
+#include "console/keyboard.h"
+#include "runtime/runtime.h"
+#include "console/screen.h"
+#include "os/terminal.h"
+#include "core/text.h"
 #include "storage/commands.h"
 #include "tests/support/testing.h"
 #include "viewer/export_commands.h"

@@ -2,9 +2,9 @@
 // one-line message file written through the printer channel.
 #include "viewer/kop_txt.h"
 
-#include "platform/console.h"
-#include "platform/set.h"
-#include "platform/settings.h"
+#include "console/console.h"
+#include "runtime/set.h"
+#include "core/settings.h"
 #include "tests/viewer_export/export_fixture.h"
 
 namespace {

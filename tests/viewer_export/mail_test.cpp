@@ -3,9 +3,9 @@
 // closing in every case with line output back on the screen.
 #include <sys/stat.h>
 
-#include "platform/console.h"
-#include "platform/set.h"
-#include "platform/settings.h"
+#include "console/console.h"
+#include "runtime/set.h"
+#include "core/settings.h"
 #include "tests/viewer_export/export_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Alt+P: the request file is a text copy of the report, the viewer closes,
 // and the report capture turns the request into a PDF afterwards.
-#include "platform/console.h"
+#include "console/console.h"
 #include "tests/viewer_export/export_fixture.h"
 #include "viewer/view_druk.h"
 

@@ -1,0 +1,142 @@
+// The file system, as the portable file service (core/files.h) reaches it.
+//
+// Paths: the portable layer has already applied the file-name settings, the
+// search path and the case-insensitive lookup, so a path here is used as it
+// is. "/" separates directories (a Windows backend accepts it as Windows
+// does); a path without a leading "/" (or a drive) is relative to the current
+// directory; names are bytes as stored, never re-encoded.
+//
+// Errors: every call answers a DOS-style code from os/oscodes.h, 0 (OS_OK)
+// for success; outputs are valid only on success.
+//
+// Sharing follows the platform the procedures were written for: an open
+// states what it lets other opens of the same file do (Share), and an open
+// or a delete that another open's share mode excludes fails with 32, whether
+// that other open belongs to this program or another one.
+//
+// Threads: one thread uses a File at a time; the FileSystem itself keeps no
+// state between calls.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "os/oscodes.h"
+
+namespace os {
+
+enum class Access { Read, Write, ReadWrite };
+
+// What an open allows every other open of the file.
+//   Exclusive  no other open at all.
+//   DenyWrite  other opens may only read. (POSIX has no such lock: there it
+//              is Exclusive.)
+//   Shared     other opens may read and write; only their Exclusive and
+//              DenyWrite are refused.
+enum class Share { Exclusive, DenyWrite, Shared };
+
+enum class Whence { Begin, Current, End };
+
+// What a read or write moved, and the code that stopped it early. A read
+// that answers fewer bytes than asked with error 0 met the end of the file.
+struct IoResult {
+  int64_t bytes = 0;
+  int error = OS_OK;
+};
+
+struct FileInfo {
+  int64_t size = 0;
+  bool isDirectory = false;
+};
+
+struct DirEntry {
+  std::string name;  // as stored on disk
+  int64_t size = 0;
+  bool isDirectory = false;
+};
+
+// An open file, owned through the unique_ptr the FileSystem hands out.
+// Destroying it closes the file; a close error is then lost, so call close()
+// where the result matters.
+class File {
+ public:
+  File() = default;
+  virtual ~File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Reads `n` bytes at the current position and moves it, repeating short
+  // reads until `n` bytes came, the file ended or an error stopped it.
+  virtual IoResult read(void* buf, int64_t n) = 0;
+  // The same at an absolute position; the current position stays.
+  virtual IoResult readAt(int64_t pos, void* buf, int64_t n) = 0;
+  // Writes all `n` bytes at the current position and moves it; fewer only
+  // with an error (39 when the disk is full).
+  virtual IoResult write(const void* buf, int64_t n) = 0;
+  // The same at an absolute position; the current position stays. Writing
+  // past the end extends the file.
+  virtual IoResult writeAt(int64_t pos, const void* buf, int64_t n) = 0;
+  // Moves the current position (64-bit; past the end is allowed) and puts
+  // the new one into `pos`.
+  virtual int seek(int64_t offset, Whence from, int64_t& pos) = 0;
+  virtual int size(int64_t& size) = 0;
+  // Cuts the file to `length` bytes (or extends it with zero bytes); the
+  // current position stays.
+  virtual int truncate(int64_t length) = 0;
+  // Answers only when what was written is on the disk, not just in the
+  // system's cache.
+  virtual int commit() = 0;
+  // Locks the byte range [offset, offset + length) for this open. Ranges may
+  // lie far beyond the end of the file (lock schemes use offsets near and
+  // above 4 GiB). Locks of two opens of one file conflict even inside one
+  // program, as two work areas on one table must. A shared (not exclusive)
+  // lock coexists with other shared ones. With `wait` the call blocks until
+  // the range is granted; without, a conflicting lock answers 33 at once.
+  virtual int lock(uint64_t offset, uint64_t length, bool exclusive, bool wait) = 0;
+  // Releases a range locked before by this open, with the same bounds.
+  virtual int unlock(uint64_t offset, uint64_t length) = 0;
+  // Closes the file and answers the result; the share mode and every
+  // byte-range lock of this open end with it. Later calls answer 6.
+  virtual int close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens an existing file. 2 when it is missing, 3 when a directory of the
+  // path is missing, 5 for a directory or without permission, 32 when the
+  // share mode conflicts with another open.
+  virtual int open(const std::string& path, Access access, Share share, std::unique_ptr<File>& file) = 0;
+  // Opens the file for reading and writing, creating it when it is missing,
+  // and empties it, but only once the share mode is granted: a file another
+  // open holds is refused with 32 and keeps its bytes. 3 when the directory
+  // is missing.
+  virtual int create(const std::string& path, Share share, std::unique_ptr<File>& file) = 0;
+  // Creates a new, empty file under a unique name in the system's temporary
+  // directory, open for reading and writing and Exclusive; its path goes to
+  // `path`. The caller removes it when done.
+  virtual int createTemp(std::string& path, std::unique_ptr<File>& file) = 0;
+  // Deletes a file. 2 when it is missing, 5 for a directory, 32 while any
+  // open of it (in this program or another) holds a share mode.
+  virtual int remove(const std::string& path) = 0;
+  // Renames a file; a file of the new name is replaced.
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  // Size and kind of an entry; 2 (or 3) when there is none.
+  virtual int status(const std::string& path, FileInfo& info) = 0;
+  // The entries of a directory, "." and ".." left out, in no set order.
+  virtual int list(const std::string& dir, std::vector<DirEntry>& entries) = 0;
+  // Only the names, for lookups that need no more (cheaper on POSIX).
+  virtual int listNames(const std::string& dir, std::vector<std::string>& names) = 0;
+  // Creates one directory (not its parents). 80 (or 5) when the name is
+  // taken, 3 when the parent is missing.
+  virtual int makeDirectory(const std::string& path) = 0;
+};
+
+// The build's own file system (POSIX or Windows). It lives as long as the
+// program.
+FileSystem& defaultFileSystem();
+
+}  // namespace os

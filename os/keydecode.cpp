@@ -1,0 +1,230 @@
+// Key decoding. The special keys come in three shapes: CSI sequences
+// (ESC [ params final), SS3 sequences (ESC O final) and Esc before a key for
+// Alt. The modifier parameter (2 shift, 3 alt, 5 ctrl, ...) picks the column
+// of the key table.
+#include "os/keydecode.h"
+
+#include <cctype>
+
+#include "os/glyphs.h"
+
+namespace {
+
+enum Key { UP, DOWN, RIGHT, LEFT, HOME, END, INS, DEL, PGUP, PGDN,
+           F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, NKEYS };
+
+struct KeyRow {
+  int plain, shift, ctrl, alt;
+};
+
+// Codes as the console input delivers them (shifted movement keys are the
+// plain ones).
+constexpr KeyRow kKeys[NKEYS] = {
+    {5, 5, 397, 408},      // Up
+    {24, 24, 401, 416},    // Down
+    {4, 4, 2, 413},        // Right
+    {19, 19, 26, 411},     // Left
+    {1, 1, 29, 407},       // Home
+    {6, 6, 23, 415},       // End
+    {22, 22, 402, 418},    // Ins
+    {7, 7, 403, 419},      // Del
+    {18, 18, 31, 409},     // PgUp
+    {3, 3, 30, 417},       // PgDn
+    {28, -10, -20, -30},   // F1
+    {-1, -11, -21, -31},   // F2
+    {-2, -12, -22, -32},   // F3
+    {-3, -13, -23, -33},   // F4
+    {-4, -14, -24, -34},   // F5
+    {-5, -15, -25, -35},   // F6
+    {-6, -16, -26, -36},   // F7
+    {-7, -17, -27, -37},   // F8
+    {-8, -18, -28, -38},   // F9
+    {-9, -19, -29, -39},   // F10
+    {-40, -42, -44, -46},  // F11
+    {-41, -43, -45, -47},  // F12
+};
+
+// ESC [ n ~ : the number names the key.
+int tildeKey(int n) {
+  switch (n) {
+    case 1: case 7: return HOME;
+    case 2: return INS;
+    case 3: return DEL;
+    case 4: case 8: return END;
+    case 5: return PGUP;
+    case 6: return PGDN;
+    case 11: return F1;
+    case 12: return F2;
+    case 13: return F3;
+    case 14: return F4;
+    case 15: return F5;
+    case 17: return F6;
+    case 18: return F7;
+    case 19: return F8;
+    case 20: return F9;
+    case 21: return F10;
+    case 23: return F11;
+    case 24: return F12;
+    default: return -1;
+  }
+}
+
+// ESC [ 1 ; m X and ESC O X : the final letter names the key.
+int letterKey(char c) {
+  switch (c) {
+    case 'A': return UP;
+    case 'B': return DOWN;
+    case 'C': return RIGHT;
+    case 'D': return LEFT;
+    case 'H': return HOME;
+    case 'F': return END;
+    case 'P': return F1;
+    case 'Q': return F2;
+    case 'R': return F3;
+    case 'S': return F4;
+    default: return -1;
+  }
+}
+
+// The xterm modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl). Ctrl wins over
+// Alt, Alt over Shift, as the PC keyboard reports one of them.
+int withModifier(int key, int mod) {
+  const KeyRow& r = kKeys[key];
+  int bits = mod > 1 ? mod - 1 : 0;
+  if (bits & 4) return r.ctrl;
+  if (bits & 2) return r.alt;
+  if (bits & 1) return r.shift;
+  return r.plain;
+}
+
+// Plain bytes: Backspace arrives as DEL (127) or Ctrl+H.
+int plainKey(unsigned char b) {
+  if (b == 127 || b == 8) return 8;
+  return b;
+}
+
+}  // namespace
+
+int altKey(char ch) {
+  // PC scan codes of the letter keys, a to z.
+  static constexpr int kScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  unsigned char c = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (c >= 'a' && c <= 'z') return 256 + kScan[c - 'a'];
+  if (c >= '1' && c <= '9') return 376 + (c - '1');
+  if (c == '0') return 385;
+  return 0;
+}
+
+size_t KeyDecoder::decode(bool pauseOver, int& key) const {
+  key = 0;
+  const std::string& b = buf_;
+  unsigned char c0 = static_cast<unsigned char>(b[0]);
+  if (c0 != 27) {
+    if (c0 < 0x80) {
+      key = c0 == 0 ? 0 : plainKey(c0);
+      return 1;
+    }
+    // UTF-8: a typed character becomes its code page byte.
+    size_t len = c0 >= 0xF0 ? 4 : c0 >= 0xE0 ? 3 : c0 >= 0xC0 ? 2 : 1;
+    if (len == 1) return 1;  // a stray continuation byte
+    if (b.size() < len) return pauseOver ? b.size() : 0;
+    char32_t cp = c0 & (0x3F >> (len - 1));
+    for (size_t i = 1; i < len; ++i) {
+      unsigned char cc = static_cast<unsigned char>(b[i]);
+      if ((cc & 0xC0) != 0x80) return i;  // broken: drop what was read
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    int byte = cp852FromUnicode(cp);
+    key = byte < 0 ? 0 : byte;
+    return len;
+  }
+  if (b.size() == 1) {
+    if (!pauseOver) return 0;
+    key = 27;
+    return 1;
+  }
+  unsigned char c1 = static_cast<unsigned char>(b[1]);
+  if (c1 == '[' || c1 == 'O') {
+    // Linux console F1-F5: ESC [ [ A..E
+    if (c1 == '[' && b.size() >= 3 && b[2] == '[') {
+      if (b.size() < 4) return pauseOver ? b.size() : 0;
+      char f = b[3];
+      if (f >= 'A' && f <= 'E') key = withModifier(F1 + (f - 'A'), 1);
+      return 4;
+    }
+    // Parameters, then the final byte.
+    size_t i = 2;
+    int params[4] = {0, 0, 0, 0};
+    int np = 0;
+    while (i < b.size()) {
+      unsigned char c = static_cast<unsigned char>(b[i]);
+      if (c >= '0' && c <= '9') {
+        if (np == 0) np = 1;
+        if (np <= 4 && params[np - 1] < 10000) params[np - 1] = params[np - 1] * 10 + (c - '0');
+      } else if (c == ';') {
+        np = np == 0 ? 2 : np + 1;
+      } else if (c >= 0x20 && c <= 0x3F) {
+        // other parameter or intermediate bytes: kept out of the meaning
+      } else {
+        break;
+      }
+      ++i;
+    }
+    if (i >= b.size()) {
+      if (!pauseOver) return 0;
+      // Esc typed alone just before other keys: give Esc, keep the rest.
+      key = 27;
+      return 1;
+    }
+    char fin = b[i];
+    size_t used = i + 1;
+    if (static_cast<unsigned char>(fin) < 0x40 || static_cast<unsigned char>(fin) > 0x7E) {
+      key = 27;  // not a sequence after all
+      return 1;
+    }
+    int mod = np >= 2 ? params[1] : 1;
+    if (c1 == 'O' && np == 1) mod = params[0];  // ESC O 5 P
+    int k = -1;
+    if (fin == '~' || fin == '^' || fin == '@') {
+      k = tildeKey(params[0]);
+      if (fin == '^') mod = 5;  // rxvt marks Ctrl this way
+      if (fin == '@') mod = 6;
+    } else if (fin == 'Z' && c1 == '[') {
+      key = 271;  // Shift+Tab
+      return used;
+    } else {
+      k = letterKey(fin);
+    }
+    if (k >= 0) key = withModifier(k, mod);
+    return used;
+  }
+  if (c1 == 27) {  // Esc Esc: the first is a plain Esc
+    key = 27;
+    return 1;
+  }
+  // Alt + key: Esc before the key.
+  if (int a = altKey(char(c1))) {
+    key = a;
+    return 2;
+  }
+  if (c1 < 0x80) {
+    key = plainKey(c1);
+    if (c1 == 0) key = 0;
+    return 2;
+  }
+  // Alt with a non-ASCII character: take the character alone.
+  key = 27;
+  return 1;
+}
+
+int KeyDecoder::next(bool pauseOver) {
+  while (!buf_.empty()) {
+    int key;
+    size_t used = decode(pauseOver, key);
+    if (used == 0) return 0;
+    buf_.erase(0, used);
+    if (key != 0) return key;
+  }
+  return 0;
+}

@@ -1,0 +1,77 @@
+// The real terminal: a Linux terminal in raw mode (signals kept, so Ctrl+C is
+// the break key), drawn on its main screen as a console window would be, with
+// code page 852 bytes shown as their Unicode glyphs in UTF-8 and the 16 PC
+// colours as ANSI colours.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "os/keydecode.h"
+#include "console/screen.h"
+#include "os/terminal.h"
+
+// Turns the differences between what the terminal shows and the Screen into
+// output bytes. Separate from the terminal so that it can be tested alone.
+class ScreenRenderer {
+ public:
+  // The bytes that bring the terminal from its last known state to `s`
+  // (everything, the first time or after invalidate()).
+  std::string render(const Screen& s);
+  // Forget what the terminal shows (after a resume from a stop).
+  void invalidate() { valid_ = false; }
+
+ private:
+  std::vector<Cell> shown_;
+  int rows_ = 0, cols_ = 0;
+  bool valid_ = false;
+  int bells_ = 0;
+};
+
+// The SGR sequence for a PC attribute (0x07, the start colour, is the
+// terminal's own default colours).
+std::string sgrFor(uint8_t attr);
+
+class PosixTerminal : public Terminal {
+ public:
+  ~PosixTerminal() override;
+  int rows() const override { return rows_; }
+  int cols() const override { return cols_; }
+  void present(const Screen& s, bool force) override;
+  int readKey(int timeoutMs) override;
+  int64_t nowMs() override;
+  void restore() override;
+  void discardTypeahead() override;
+  bool takeBreak(bool altC) override;
+  bool ending() const override;
+
+ private:
+  friend std::unique_ptr<Terminal> openPosixTerminal(int in, int out, std::string& whyNot);
+  PosixTerminal(int in, int out, int rows, int cols);
+  void render();
+  // Reads what the terminal has sent, waiting at most `ms` (-1 without limit).
+  // Answers false when a signal cut the wait short.
+  bool fill(int ms);
+  void decodeAll(bool pauseOver);
+  void write(const std::string& bytes);
+
+  int in_, out_, rows_, cols_;
+  const Screen* screen_ = nullptr;
+  bool dirty_ = false;
+  bool restored_ = false;
+  int64_t lastRender_ = 0;
+  int64_t lastPeek_ = 0;
+  int64_t partialSince_ = -1;
+  ScreenRenderer renderer_;
+  KeyDecoder decoder_;
+  std::deque<int> keys_;
+};
+
+// Opens the process's terminal (standard input and output). Answers nullptr
+// with the reason in `whyNot` when there is no terminal or it is smaller than
+// 80 columns by 25 rows; nothing has been changed on the terminal then.
+std::unique_ptr<Terminal> openPosixTerminal(std::string& whyNot);
+// The same on a given pair of descriptors (tests use a pseudo-terminal).
+std::unique_ptr<Terminal> openPosixTerminal(int in, int out, std::string& whyNot);

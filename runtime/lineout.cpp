@@ -1,0 +1,155 @@
+#include "runtime/lineout.h"
+
+#include "runtime/runtime.h"
+#include "core/text.h"
+
+namespace {
+
+// A printer file that is a plain file. The handle stays in the file service,
+// so sharing rules apply to it like to every other open.
+class FileSink : public PrinterSink {
+ public:
+  FileSink(Files& files, int h) : files_(files), h_(h) {}
+  ~FileSink() override { close(); }
+  bool write(std::string_view bytes) override {
+    if (h_ < 0) return false;
+    // Buffered: a report is many small writes.
+    buf_.append(bytes);
+    if (buf_.size() >= 64 * 1024) return drain();
+    return true;
+  }
+  bool close() override {
+    if (h_ < 0) return true;
+    bool ok = drain();
+    ok = files_.close(h_) && ok;
+    h_ = -1;
+    return ok;
+  }
+
+ private:
+  bool drain() {
+    if (buf_.empty()) return true;
+    int64_t n = files_.write(h_, buf_.data(), int64_t(buf_.size()));
+    bool ok = n == int64_t(buf_.size());
+    buf_.clear();
+    return ok;
+  }
+  Files& files_;
+  int h_;
+  std::string buf_;
+};
+
+}  // namespace
+
+std::unique_ptr<PrinterSink> openPlainPrinterFile(Runtime& rt, const std::string& name, bool append,
+                                                  int& oscode) {
+  std::string fname = name;
+  size_t slash = fname.find_last_of("\\/");
+  size_t dot = fname.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) fname += ".prn";
+  int h = -1;
+  if (append) {
+    h = rt.files.open(fname, FO_READWRITE | FO_EXCLUSIVE);
+    if (h >= 0) rt.files.seek(h, 0, FS_END);
+  }
+  if (h < 0) h = rt.files.create(fname);
+  if (h < 0) {
+    oscode = rt.files.error();
+    return nullptr;
+  }
+  return std::make_unique<FileSink>(rt.files, h);
+}
+
+LineOutput::LineOutput() : opener_(&openPlainPrinterFile) {}
+LineOutput::~LineOutput() { closePrinter(); }
+
+std::string outputText(const Value& v) {
+  switch (v.type()) {
+    case Value::Type::Nil: return "NIL";
+    case Value::Type::Char: return v.str();
+    case Value::Type::Number: return STR(v);
+    case Value::Type::Date: return TRANSFORM(v, "");
+    case Value::Type::Logical: return v.log() ? ".T." : ".F.";
+    case Value::Type::Array: return "{ ... }";
+  }
+  return "";
+}
+
+namespace {
+std::string joinArgs(const std::vector<Value>& args) {
+  std::string s;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i) s += ' ';
+    s += outputText(args[i]);
+  }
+  return s;
+}
+}  // namespace
+
+void LineOutput::toPrinter(Runtime& rt, std::string_view bytes) {
+  if (!sink_ || bytes.empty()) return;
+  int margin = int(rt.settings.number(SET_MARGIN));
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t nl = bytes.find('\n', start);
+    size_t end = nl == std::string_view::npos ? bytes.size() : nl + 1;
+    std::string_view piece = bytes.substr(start, end - start);
+    // The margin goes ahead of a line's first text, never ahead of a bare line break.
+    if (pcol_ == 0 && margin > 0 && piece[0] != '\r' && piece[0] != '\n')
+      sink_->write(std::string(size_t(margin), ' '));
+    sink_->write(piece);
+    if (nl != std::string_view::npos) {
+      pcol_ = 0;
+    } else {
+      pcol_ += int(piece.size());
+    }
+    start = end;
+  }
+}
+
+void LineOutput::write(Runtime& rt, std::string_view bytes) {
+  rt.checkBreak();
+  if (rt.settings.on(SET_CONSOLE)) rt.screen.teletype(bytes);
+  if (rt.settings.on(SET_PRINTER)) toPrinter(rt, bytes);
+}
+
+void LineOutput::qout(Runtime& rt, const std::vector<Value>& args) {
+  write(rt, "\r\n" + joinArgs(args));
+}
+
+void LineOutput::qqout(Runtime& rt, const std::vector<Value>& args) {
+  std::string s = joinArgs(args);
+  if (s.empty()) {
+    rt.checkBreak();
+    return;
+  }
+  write(rt, s);
+}
+
+bool LineOutput::setPrinterFile(Runtime& rt, const std::string& name, bool append) {
+  closePrinter();
+  if (ALLTRIM(name).empty()) return false;
+  for (;;) {
+    int oscode = 0;
+    sink_ = opener_(rt, name, append, oscode);
+    if (sink_) {
+      pcol_ = 0;
+      return true;
+    }
+    ErrorReport r;
+    r.subsystem = "BASE";
+    r.gencode = EG_CREATE;
+    r.subcode = 2014;
+    r.filename = name;
+    r.oscode = oscode;
+    r.canRetry = true;
+    r.canDefault = true;
+    if (rt.raise(r) != ErrorAction::Retry) return false;
+  }
+}
+
+void LineOutput::closePrinter() {
+  if (sink_) sink_->close();
+  sink_.reset();
+  pcol_ = 0;
+}

@@ -1,0 +1,15 @@
+#include "runtime/proc.h"
+
+#include "runtime/runtime.h"
+
+Proc::Proc(Runtime& rt, const char* name) : rt_(rt) {
+  rt_.trace.push(name);
+  rt_.memvars.pushFrame();
+}
+
+Proc::~Proc() {
+  rt_.memvars.popFrame();
+  rt_.trace.pop();
+}
+
+void Proc::at(int line) { rt_.trace.setLine(line); }

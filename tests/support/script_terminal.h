@@ -1,0 +1,51 @@
+// A headless terminal that also takes a picture of the screen every time the
+// program waits for a key, so tests can see what the user would see.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+#include "os/terminal.h"
+
+struct ScreenShot {
+  std::vector<std::string> rows;
+  std::vector<Cell> cells;
+  int row = 0, col = 0;
+  bool cursor = false;
+  uint8_t attr(int r, int c) const { return cells[size_t(r) * rows[0].size() + size_t(c)].attr; }
+};
+
+inline ScreenShot shoot(const Screen& s) {
+  ScreenShot shot;
+  for (int r = 0; r < s.rows(); ++r) {
+    shot.rows.push_back(s.rowText(r));
+    for (int c = 0; c < s.cols(); ++c) shot.cells.push_back(s.at(r, c));
+  }
+  shot.row = s.row();
+  shot.col = s.col();
+  shot.cursor = s.cursorVisible();
+  return shot;
+}
+
+class ScriptTerminal : public HeadlessTerminal {
+ public:
+  void present(const Screen& s, bool force) override {
+    screen_ = &s;
+    HeadlessTerminal::present(s, force);
+  }
+  int readKey(int timeoutMs) override {
+    if (screen_ && timeoutMs != 0) shots.push_back(shoot(*screen_));
+    return HeadlessTerminal::readKey(timeoutMs);
+  }
+  void keys(std::initializer_list<int> ks) {
+    for (int k : ks) pushKey(k);
+  }
+  void text(std::string_view s) {
+    for (unsigned char c : s) pushKey(c);
+  }
+  std::vector<ScreenShot> shots;
+
+ private:
+  const Screen* screen_ = nullptr;
+};
