@@ -8,7 +8,7 @@
 #include "job/mapkod_main.h"
 #include "console/alert.h"
 #include "runtime/runtime.h"
-#include "os/posix/posix_terminal.h"
+#include "os/terminal.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ int run() {
   // A terminal too small for the windows (or none at all) is refused before
   // any file is touched.
   std::string whyNot;
-  std::unique_ptr<Terminal> terminal = openPosixTerminal(whyNot);
+  std::unique_ptr<Terminal> terminal = openTerminal(whyNot);
   if (!terminal) {
     std::cerr << whyNot << '\n';
     return 1;

@@ -12,7 +12,7 @@
 
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
-#include "os/posix/posix_terminal.h"
+#include "os/terminal.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ BENCHMARK(BM_QoutHeadless)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_QoutTerminal(benchmark::State& state) {
   for (auto _ : state) {
     std::string whyNot;
-    auto term = openPosixTerminal(whyNot);
+    auto term = openTerminal(whyNot);
     if (!term) {
       state.SkipWithError(whyNot.c_str());
       return;

@@ -16,7 +16,7 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "runtime/runtime.h"
-#include "os/terminal.h"
+#include "console/headless_terminal.h"
 #include "viewer/readtext.h"
 
 namespace {

@@ -1,7 +1,6 @@
-// The test terminal: scripted keys on a fake clock.
-#include <stdexcept>
+#include "console/headless_terminal.h"
 
-#include "os/terminal.h"
+#include <stdexcept>
 
 int HeadlessTerminal::readKey(int timeoutMs) {
   if (keys_.empty()) {

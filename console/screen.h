@@ -9,20 +9,14 @@
 #include <string_view>
 #include <vector>
 
-class Terminal;
+#include "os/terminal.h"
 
-struct Cell {
-  uint8_t ch = ' ';
-  uint8_t attr = 0x07;
-  bool operator==(const Cell&) const = default;
-};
-
-class Screen {
+class Screen final : public ScreenImage {
  public:
   Screen(int rows = 25, int cols = 80);
 
-  int rows() const { return rows_; }
-  int cols() const { return cols_; }
+  int rows() const override { return rows_; }
+  int cols() const override { return cols_; }
   // Resizes and clears (used once at start, from the terminal's size).
   void resize(int rows, int cols);
 
@@ -31,10 +25,10 @@ class Screen {
   Terminal* terminal() const { return term_; }
 
   // Cursor.
-  int row() const { return row_; }
-  int col() const { return col_; }
+  int row() const override { return row_; }
+  int col() const override { return col_; }
   void setPos(int row, int col);          // SETPOS; clamped to the screen
-  bool cursorVisible() const { return cursorOn_; }
+  bool cursorVisible() const override { return cursorOn_; }
   void setCursor(bool on) { cursorOn_ = on; }
 
   // Current standard colour attribute used by writes and clears.
@@ -67,11 +61,12 @@ class Screen {
   // scrolling whole rows (every line of a long pass) moves no cells.
   const Cell& at(int row, int col) const { return cells_[size_t(rowAt_[size_t(row)]) * cols_ + col]; }
   Cell& at(int row, int col) { return cells_[size_t(rowAt_[size_t(row)]) * cols_ + col]; }
+  const Cell* rowCells(int row) const override { return &at(row, 0); }
   // The bytes of one row, as text (for tests and error.log).
   std::string rowText(int row) const;
 
   // Number of bells rung so far (BEL written); the terminal sounds them.
-  int bells() const { return bells_; }
+  int bells() const override { return bells_; }
 
   // Hands changes to the terminal (a no-op without one). The terminal batches
   // them: during continuous output it sends at most every few tens of

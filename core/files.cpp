@@ -1,33 +1,9 @@
 #include "core/files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 
 #include "core/settings.h"
 #include "core/text.h"
-
-int dosCodeFromErrno(int err) {
-  switch (err) {
-    case 0: return OS_OK;
-    case ENOENT: return OS_NOT_FOUND;
-    case ENOTDIR: return OS_PATH_NOT_FOUND;
-    case EACCES: case EPERM: case EISDIR: case EROFS: return OS_ACCESS_DENIED;
-    case EMFILE: case ENFILE: return OS_TOO_MANY_OPEN;
-    case EBADF: return OS_INVALID_HANDLE;
-    case EWOULDBLOCK: case EBUSY: case ETXTBSY: return OS_SHARING_VIOLATION;
-    case ENOSPC: case EDQUOT: return OS_NO_SPACE;
-    case EEXIST: return OS_FILE_EXISTS;
-    case ENAMETOOLONG: case EINVAL: return OS_INVALID_NAME;
-    default: return OS_GENERAL;
-  }
-}
 
 bool wildMatch(std::string_view pat, std::string_view name) {
   // Iterative match with backtracking over the last '*'.
@@ -55,40 +31,59 @@ namespace {
 
 bool hasWild(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
-bool statPath(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
-
-std::string caseFold(std::string_view s) { return LOWER(s); }
-
-// The first entry of `dir` equal to `name` without regard to case, in name order.
-std::string findFolded(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return {};
-  std::string want = caseFold(name), best;
-  bool found = false;
-  while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (caseFold(n) == want && (!found || n < best)) {
-      best = n;
-      found = true;
-    }
-  }
-  ::closedir(d);
-  return found ? best : std::string();
-}
-
 std::string joinPath(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   if (dir.back() == '/') return dir + name;
   return dir + "/" + name;
 }
 
-int lockFd(int fd, bool exclusive) { return ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB); }
+os::Share shareOf(int mode) {
+  switch (mode & 0x70) {
+    case FO_EXCLUSIVE:
+    case FO_DENYREAD: return os::Share::Exclusive;
+    case FO_DENYWRITE: return os::Share::DenyWrite;
+    default: return os::Share::Shared;
+  }
+}
+
+os::Access accessOf(int mode) {
+  switch (mode & 0x03) {
+    case FO_WRITE: return os::Access::Write;
+    case FO_READWRITE: return os::Access::ReadWrite;
+    default: return os::Access::Read;
+  }
+}
 
 }  // namespace
 
-Files::Files(const Settings& settings) : settings_(settings) {}
+Files::Files(const Settings& settings, os::FileSystem& fs) : settings_(settings), fs_(fs) {}
 Files::~Files() = default;
+
+os::File* Files::file(int h) {
+  if (h < 0 || size_t(h) >= open_.size() || !open_[size_t(h)]) {
+    error_ = OS_INVALID_HANDLE;
+    return nullptr;
+  }
+  return open_[size_t(h)].get();
+}
+
+int Files::adopt(std::unique_ptr<os::File> file) {
+  auto freeSlot = std::find(open_.begin(), open_.end(), nullptr);
+  if (freeSlot == open_.end()) freeSlot = open_.insert(open_.end(), nullptr);
+  *freeSlot = std::move(file);
+  error_ = OS_OK;
+  return int(freeSlot - open_.begin());
+}
+
+bool Files::done(int code) const {
+  error_ = code;
+  return code == OS_OK;
+}
+
+bool Files::isFile(const std::string& path) const {
+  os::FileInfo info;
+  return fs_.status(path, info) == OS_OK && !info.isDirectory;
+}
 
 std::string Files::convert(std::string_view name) const {
   std::string s(name);
@@ -112,8 +107,23 @@ std::string Files::convert(std::string_view name) const {
 std::string Files::resolve(std::string_view converted) const {
   std::string path(converted);
   if (path.empty()) return path;
-  struct stat st;
-  if (statPath(path, st)) return path;
+  os::FileInfo info;
+  auto present = [&](const std::string& p) { return fs_.status(p, info) == OS_OK; };
+  // The first entry of `dir` equal to `name` without regard to case, in name order.
+  auto findFolded = [&](const std::string& dir, const std::string& name) {
+    std::vector<std::string> names;
+    if (fs_.listNames(dir, names) != OS_OK) return std::string();
+    std::string want = LOWER(name), best;
+    bool found = false;
+    for (const std::string& n : names) {
+      if (LOWER(n) == want && (!found || n < best)) {
+        best = n;
+        found = true;
+      }
+    }
+    return found ? best : std::string();
+  };
+  if (present(path)) return path;
   // Walk the components, matching each without regard to case.
   std::string out;
   size_t i = 0;
@@ -127,7 +137,7 @@ std::string Files::resolve(std::string_view converted) const {
     bool last = next == std::string::npos;
     if (!comp.empty()) {
       std::string cand = joinPath(out, comp);
-      if (comp != "." && comp != ".." && !statPath(cand, st)) {
+      if (comp != "." && comp != ".." && !present(cand)) {
         std::string m = findFolded(out.empty() ? "." : out, comp);
         if (m.empty()) return path;  // nothing matches: the name as converted
         cand = joinPath(out, m);
@@ -146,8 +156,8 @@ std::string Files::resolve(std::string_view converted) const {
 std::string Files::findAlongPath(std::string_view converted, bool wantDirsToo) const {
   std::string name(converted);
   auto found = [&](const std::string& p) {
-    struct stat st;
-    return statPath(p, st) && (wantDirsToo || !S_ISDIR(st.st_mode));
+    os::FileInfo info;
+    return fs_.status(p, info) == OS_OK && (wantDirsToo || !info.isDirectory);
   };
   std::vector<std::string> dirs;
   std::string def = settings_.text(SET_DEFAULT);
@@ -183,34 +193,9 @@ int Files::open(std::string_view name, int mode) {
     error_ = OS_NOT_FOUND;
     return -1;
   }
-  int access = mode & 0x03;
-  int flags = access == FO_WRITE ? O_WRONLY : access == FO_READWRITE ? O_RDWR : O_RDONLY;
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) {
-    error_ = dosCodeFromErrno(errno);
-    if (errno == ENOENT) {
-      size_t slash = path.find_last_of('/');
-      struct stat st;
-      if (slash != std::string::npos && slash > 0 && !statPath(path.substr(0, slash), st))
-        error_ = OS_PATH_NOT_FOUND;
-    }
-    return -1;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    error_ = OS_ACCESS_DENIED;
-    return -1;
-  }
-  int share = mode & 0x70;
-  bool exclusive = share == FO_EXCLUSIVE || share == FO_DENYWRITE || share == FO_DENYREAD;
-  if (lockFd(fd, exclusive) != 0) {
-    error_ = OS_SHARING_VIOLATION;
-    ::close(fd);
-    return -1;
-  }
-  error_ = 0;
-  return fd;
+  std::unique_ptr<os::File> f;
+  if (!done(fs_.open(path, accessOf(mode), shareOf(mode), f))) return -1;
+  return adopt(std::move(f));
 }
 
 int Files::create(std::string_view name, bool shared) {
@@ -219,170 +204,91 @@ int Files::create(std::string_view name, bool shared) {
     error_ = OS_INVALID_NAME;
     return -1;
   }
-  std::string path = resolve(conv);
-  // Not O_TRUNC: a file another program holds must survive the attempt.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error_ = dosCodeFromErrno(errno);
-    if (errno == ENOENT) error_ = OS_PATH_NOT_FOUND;
-    return -1;
-  }
-  if (lockFd(fd, !shared) != 0) {
-    error_ = OS_SHARING_VIOLATION;
-    ::close(fd);
-    return -1;
-  }
-  if (::ftruncate(fd, 0) != 0) {
-    error_ = dosCodeFromErrno(errno);
-    ::close(fd);
-    return -1;
-  }
-  error_ = 0;
-  return fd;
+  std::unique_ptr<os::File> f;
+  if (!done(fs_.create(resolve(conv), shared ? os::Share::Shared : os::Share::Exclusive, f))) return -1;
+  return adopt(std::move(f));
 }
 
 int Files::createTemp(std::string& path) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/mapkodXXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int fd = ::mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error_ = dosCodeFromErrno(errno);
-    return -1;
-  }
-  lockFd(fd, true);
-  path = buf.data();
-  error_ = 0;
-  return fd;
+  std::unique_ptr<os::File> f;
+  if (!done(fs_.createTemp(path, f))) return -1;
+  return adopt(std::move(f));
 }
 
-bool Files::removeTemp(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) {
-    error_ = dosCodeFromErrno(errno);
-    return false;
-  }
-  error_ = 0;
-  return true;
-}
-
-// Reads until `n` bytes came or the file ended; `step` does one system call.
-template <typename Step>
-int64_t readFully(int& error, void* buf, int64_t n, Step step) {
-  if (n <= 0) return 0;
-  int64_t total = 0;
-  char* p = static_cast<char*>(buf);
-  while (total < n) {
-    ssize_t r = step(p + total, size_t(n - total), total);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      error = dosCodeFromErrno(errno);
-      return total ? total : -1;
-    }
-    if (r == 0) break;
-    total += r;
-  }
-  error = 0;
-  return total;
-}
+bool Files::removeTemp(const std::string& path) { return done(fs_.remove(path)); }
 
 int64_t Files::read(int h, void* buf, int64_t n) {
-  return readFully(error_, buf, n, [h](char* p, size_t len, int64_t) { return ::read(h, p, len); });
+  if (n <= 0) return 0;
+  os::File* f = file(h);
+  if (!f) return -1;
+  os::IoResult r = f->read(buf, n);
+  error_ = r.error;
+  return r.error && r.bytes == 0 ? -1 : r.bytes;
 }
 
 int64_t Files::readAt(int h, int64_t pos, void* buf, int64_t n) {
-  return readFully(error_, buf, n,
-                   [h, pos](char* p, size_t len, int64_t done) { return ::pread(h, p, len, off_t(pos + done)); });
+  if (n <= 0) return 0;
+  os::File* f = file(h);
+  if (!f) return -1;
+  os::IoResult r = f->readAt(pos, buf, n);
+  error_ = r.error;
+  return r.error && r.bytes == 0 ? -1 : r.bytes;
 }
 
 int64_t Files::write(int h, const void* buf, int64_t n) {
+  os::File* f = file(h);
+  if (!f) return -1;
   if (n == 0) {
     // A write of nothing cuts the file at the current position.
-    off_t pos = ::lseek(h, 0, SEEK_CUR);
-    if (pos < 0 || ::ftruncate(h, pos) != 0) {
-      error_ = dosCodeFromErrno(errno);
-      return -1;
-    }
-    error_ = 0;
-    return 0;
+    int64_t pos = 0;
+    int code = f->seek(0, os::Whence::Current, pos);
+    if (code == OS_OK) code = f->truncate(pos);
+    return done(code) ? 0 : -1;
   }
-  int64_t total = 0;
-  const char* p = static_cast<const char*>(buf);
-  while (total < n) {
-    ssize_t w = ::write(h, p + total, size_t(n - total));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      error_ = dosCodeFromErrno(errno);
-      return total;
-    }
-    total += w;
-  }
-  error_ = 0;
-  return total;
+  os::IoResult r = f->write(buf, n);
+  error_ = r.error;
+  return r.bytes;
 }
 
 int64_t Files::writeAt(int h, int64_t pos, const void* buf, int64_t n) {
-  int64_t total = 0;
-  const char* p = static_cast<const char*>(buf);
-  while (total < n) {
-    ssize_t w = ::pwrite(h, p + total, size_t(n - total), off_t(pos + total));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      error_ = dosCodeFromErrno(errno);
-      return total;
-    }
-    total += w;
-  }
-  error_ = 0;
-  return total;
+  os::File* f = file(h);
+  if (!f) return -1;
+  os::IoResult r = f->writeAt(pos, buf, n);
+  error_ = r.error;
+  return r.bytes;
 }
 
 int64_t Files::seek(int h, int64_t offset, int from) {
-  int whence = from == FS_RELATIVE ? SEEK_CUR : from == FS_END ? SEEK_END : SEEK_SET;
-  off_t r = ::lseek(h, off_t(offset), whence);
-  if (r < 0) {
-    error_ = dosCodeFromErrno(errno);
-    return -1;
-  }
-  error_ = 0;
-  return r;
+  os::File* f = file(h);
+  if (!f) return -1;
+  os::Whence whence = from == FS_RELATIVE ? os::Whence::Current : from == FS_END ? os::Whence::End : os::Whence::Begin;
+  int64_t pos = 0;
+  return done(f->seek(offset, whence, pos)) ? pos : -1;
 }
 
 int64_t Files::size(int h) {
-  struct stat st;
-  if (::fstat(h, &st) != 0) {
-    error_ = dosCodeFromErrno(errno);
-    return -1;
-  }
-  error_ = 0;
-  return st.st_size;
+  os::File* f = file(h);
+  if (!f) return -1;
+  int64_t size = 0;
+  return done(f->size(size)) ? size : -1;
 }
 
 bool Files::truncate(int h, int64_t length) {
-  if (::ftruncate(h, off_t(length)) != 0) {
-    error_ = dosCodeFromErrno(errno);
-    return false;
-  }
-  error_ = 0;
-  return true;
+  os::File* f = file(h);
+  return f && done(f->truncate(length));
 }
 
 bool Files::commit(int h) {
-  if (::fdatasync(h) != 0) {
-    error_ = dosCodeFromErrno(errno);
-    return false;
-  }
-  error_ = 0;
-  return true;
+  os::File* f = file(h);
+  return f && done(f->commit());
 }
 
 bool Files::close(int h) {
-  if (h < 0 || ::close(h) != 0) {
-    error_ = h < 0 ? OS_INVALID_HANDLE : dosCodeFromErrno(errno);
-    return false;
-  }
-  error_ = 0;
-  return true;
+  os::File* f = file(h);
+  if (!f) return false;
+  int code = f->close();
+  open_[size_t(h)].reset();
+  return done(code);
 }
 
 bool Files::erase(std::string_view name) {
@@ -391,45 +297,11 @@ bool Files::erase(std::string_view name) {
     error_ = OS_NOT_FOUND;
     return false;
   }
-  std::string path = resolve(conv);
-  struct stat st;
-  if (!statPath(path, st)) {
-    error_ = OS_NOT_FOUND;
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    error_ = OS_ACCESS_DENIED;
-    return false;
-  }
-  // Held open by another program: refuse, as the original platform does.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    if (lockFd(fd, true) != 0) {
-      ::close(fd);
-      error_ = OS_SHARING_VIOLATION;
-      return false;
-    }
-  }
-  int r = ::unlink(path.c_str());
-  int err = errno;
-  if (fd >= 0) ::close(fd);
-  if (r != 0) {
-    error_ = dosCodeFromErrno(err);
-    return false;
-  }
-  error_ = 0;
-  return true;
+  return done(fs_.remove(resolve(conv)));
 }
 
 bool Files::rename(std::string_view from, std::string_view to) {
-  std::string a = resolve(convert(from));
-  std::string b = convert(to);
-  if (::rename(a.c_str(), b.c_str()) != 0) {
-    error_ = dosCodeFromErrno(errno);
-    return false;
-  }
-  error_ = 0;
-  return true;
+  return done(fs_.rename(resolve(convert(from)), convert(to)));
 }
 
 bool Files::exists(std::string_view name) const {
@@ -444,9 +316,7 @@ bool Files::exists(std::string_view name) const {
     return false;
   }
   if (slash == std::string::npos) return !findAlongPath(conv, false).empty();
-  struct stat st;
-  std::string path = resolve(conv);
-  return statPath(path, st) && !S_ISDIR(st.st_mode);
+  return isFile(resolve(conv));
 }
 
 std::vector<DirEntry> Files::directory(std::string_view pattern, bool withDirs) const {
@@ -461,52 +331,29 @@ std::vector<DirEntry> Files::directory(std::string_view pattern, bool withDirs) 
     std::string def = settings_.text(SET_DEFAULT);
     if (!def.empty()) realDir = resolve(convert(def));
   }
-  DIR* d = ::opendir(realDir.c_str());
-  if (!d) return out;
-  while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (!wildMatch(pat, n)) continue;
-    struct stat st;
-    if (!statPath(joinPath(realDir, n), st)) continue;
-    bool isDir = S_ISDIR(st.st_mode);
-    if (isDir && !withDirs) continue;
-    out.push_back({n, int64_t(st.st_size), isDir});
+  std::vector<DirEntry> entries;
+  if (fs_.list(realDir, entries) != OS_OK) return out;
+  for (DirEntry& e : entries) {
+    if (!wildMatch(pat, e.name)) continue;
+    if (e.isDirectory && !withDirs) continue;
+    out.push_back(std::move(e));
   }
-  ::closedir(d);
   std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return out;
 }
 
+int Files::makeDirectory(std::string_view name) {
+  const std::string path = resolve(convert(name));
+  if (path.empty()) return OS_PATH_NOT_FOUND;
+  return fs_.makeDirectory(path);
+}
+
 bool Files::lock(int h, uint64_t offset, uint64_t length, bool exclusive, bool wait) {
-  struct flock fl {};
-  fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = off_t(offset);
-  fl.l_len = off_t(length);
-  for (;;) {
-    if (::fcntl(h, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) {
-      error_ = 0;
-      return true;
-    }
-    if (errno == EINTR && wait) continue;
-    error_ = errno == EAGAIN || errno == EACCES ? OS_LOCK_VIOLATION : dosCodeFromErrno(errno);
-    return false;
-  }
+  os::File* f = file(h);
+  return f && done(f->lock(offset, length, exclusive, wait));
 }
 
 bool Files::unlock(int h, uint64_t offset, uint64_t length) {
-  struct flock fl {};
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = off_t(offset);
-  fl.l_len = off_t(length);
-  if (::fcntl(h, F_OFD_SETLK, &fl) != 0) {
-    error_ = dosCodeFromErrno(errno);
-    return false;
-  }
-  error_ = 0;
-  return true;
+  os::File* f = file(h);
+  return f && done(f->unlock(offset, length));
 }
-
-int Files::fd(int h) const { return h; }

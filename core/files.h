@@ -1,4 +1,6 @@
-// Files: the only way above the platform layer reaches the file system.
+// Files: the only way above the operating-system layer reaches the file
+// system. Portable: the system calls live behind os::FileSystem
+// (os/file_system.h), which this service is given.
 //
 // Every name passes the conversion of settings 112 (trim blanks), 107 (the
 // directory separator, "\" by default, turned into "/"), 105 and 106 (case of
@@ -7,21 +9,27 @@
 // of its directory that matches it without regard to case is used (the first
 // in name order when several do). New files take the converted name.
 //
-// Share modes follow the original platform: an exclusive open takes
-// flock(LOCK_EX|LOCK_NB), a shared one flock(LOCK_SH|LOCK_NB); a conflict is
-// the sharing violation, OS code 32. Deleting a file that another open holds
-// fails the same way, so a report file kept open elsewhere survives.
-// Byte-range locks are open-file-description locks, so two opens of one file
-// in one process hold separate locks, as two work areas must.
+// Handles are small numbers as FOPEN gives them, kept in a table of open
+// files; closing the service closes whatever is still open.
 //
-// Errors are DOS-style codes (2 not found, 3 path not found, 5 access denied,
-// 32 sharing violation, ...) kept for error() after each call.
+// Share modes follow the original platform: FO_EXCLUSIVE, FO_DENYWRITE and
+// FO_DENYREAD refuse other opens, FO_SHARED (and compatibility mode) lets
+// them share; a conflict is the sharing violation, OS code 32. Deleting a
+// file that another open holds fails the same way, so a report file kept open
+// elsewhere survives. Byte-range locks belong to one open, so two opens of
+// one file in one process hold separate locks, as two work areas must.
+//
+// Errors are DOS-style codes (os/oscodes.h) kept for error() after each call.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "os/file_system.h"
+#include "os/oscodes.h"
 
 class Settings;
 
@@ -40,31 +48,11 @@ enum FileOpenMode : int {
 
 enum FileSeek : int { FS_SET = 0, FS_RELATIVE = 1, FS_END = 2 };
 
-// DOS-style OS codes used in error reports.
-enum OsCode : int {
-  OS_OK = 0,
-  OS_NOT_FOUND = 2,
-  OS_PATH_NOT_FOUND = 3,
-  OS_TOO_MANY_OPEN = 4,
-  OS_ACCESS_DENIED = 5,
-  OS_INVALID_HANDLE = 6,
-  OS_NO_SPACE = 39,
-  OS_SHARING_VIOLATION = 32,
-  OS_LOCK_VIOLATION = 33,
-  OS_FILE_EXISTS = 80,
-  OS_INVALID_NAME = 123,
-  OS_GENERAL = 31,
-};
-
-struct DirEntry {
-  std::string name;  // as stored on disk
-  int64_t size = 0;
-  bool isDirectory = false;
-};
+using DirEntry = os::DirEntry;
 
 class Files {
  public:
-  explicit Files(const Settings& settings);
+  explicit Files(const Settings& settings, os::FileSystem& fs = os::defaultFileSystem());
   ~Files();
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
@@ -99,7 +87,7 @@ class Files {
   int64_t seek(int h, int64_t offset, int from);      // new position, -1 on error
   int64_t size(int h);                                // -1 on error
   bool truncate(int h, int64_t length);
-  bool commit(int h);                                 // fdatasync
+  bool commit(int h);                                 // data on the disk, not only in the cache
   bool close(int h);
 
   // FERASE: false with error() set; a file held open elsewhere answers 32.
@@ -113,27 +101,76 @@ class Files {
   // the search path.
   bool exists(std::string_view name) const;
 
-  // DIRECTORY(): entries matching a pattern (wildcards in the name part).
-  // Directories are included only when `withDirs`.
+  // DIRECTORY(): entries matching a pattern (wildcards in the name part), in
+  // name order. Directories are included only when `withDirs`.
   std::vector<DirEntry> directory(std::string_view pattern, bool withDirs = false) const;
 
-  // Byte-range locks on an open handle. `wait` blocks until granted.
+  // MAKEDIR: creates one directory; the name passes the conversion and an
+  // existing one is found without regard to case. Answers 0 or the OS code
+  // (not kept for error(): callers that do not care ignore it).
+  int makeDirectory(std::string_view name);
+
+  // Byte-range locks on an open handle. `wait` blocks until granted; without
+  // it a conflicting lock fails at once with 33.
   bool lock(int h, uint64_t offset, uint64_t length, bool exclusive, bool wait);
   bool unlock(int h, uint64_t offset, uint64_t length);
 
   // The code of the last failed operation (FERROR), 0 after success.
   int error() const { return error_; }
 
-  // Direct access for the terminal and printer layers that need the fd.
-  int fd(int h) const;
-
  private:
+  // The open file of a handle; nullptr (with error 6 set) for a bad one.
+  os::File* file(int h);
+  int adopt(std::unique_ptr<os::File> file);
+  // Answers `ok`, setting error() from `code` (0 on success).
+  bool done(int code) const;
+  bool isFile(const std::string& path) const;
   std::string findAlongPath(std::string_view converted, bool wantDirsToo) const;
+
   const Settings& settings_;
+  os::FileSystem& fs_;
+  std::vector<std::unique_ptr<os::File>> open_;  // index = handle
   mutable int error_ = 0;
 };
 
-// Maps an errno value to the DOS-style code used in error reports.
-int dosCodeFromErrno(int err);
+// Closes a handle of the file service however the scope that opened it ends.
+// Move-only; close() answers the result where it matters.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  FileHandle(Files& files, int h) : files_(&files), h_(h) {}
+  ~FileHandle() { close(); }
+  FileHandle(FileHandle&& o) noexcept : files_(o.files_), h_(o.release()) {}
+  FileHandle& operator=(FileHandle&& o) noexcept {
+    if (this != &o) {
+      close();
+      files_ = o.files_;
+      h_ = o.release();
+    }
+    return *this;
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  int get() const { return h_; }
+  bool ok() const { return h_ >= 0; }
+  // Closes now; true when there was nothing to close.
+  bool close() {
+    if (h_ < 0 || !files_) return true;
+    int h = release();
+    return files_->close(h);
+  }
+  // Gives the handle up without closing it.
+  int release() {
+    int h = h_;
+    h_ = -1;
+    return h;
+  }
+
+ private:
+  Files* files_ = nullptr;
+  int h_ = -1;
+};
+
 // Matches a name against a pattern with * and ?, case-insensitively.
 bool wildMatch(std::string_view pattern, std::string_view name);

@@ -1,65 +1,83 @@
-// Printers on Linux: where printer-file bytes go, the CUPS queues behind the
-// default printer and the readiness test, and the graphic printer device.
+// The printing system: the spooler's queues, the printer ports and the
+// graphic printer, as the print routines reach them.
 //
-// Printer-file names (setting 24):
-//   begins with "lpt1".."lpt6"  -> /dev/lp0../dev/lp5, written directly
-//   begins with "com1".."com4"  -> /dev/ttyS0../dev/ttyS3, written directly
-//   name of a CUPS queue (any letter case) -> collected in a temporary file
-//                                   and sent as one raw job when closed
-//   anything else               -> a plain file, ".prn" added without extension
+// What a printer-file name means (a port, a queue or a plain file) is decided
+// once, portably, in os/printer_target.h; this interface only carries out
+// what that mapping chose. On POSIX the spooler is CUPS and the graphic
+// printer draws PDF pages with cairo; on Windows they are the spooler (RAW
+// jobs) and GDI.
 //
-// libcups finds its server as usual (CUPS_SERVER, client.conf, the local
-// socket); nothing here names one.
+// Errors: DOS-style codes from os/oscodes.h where a call can fail without a
+// message of its own; the spooler's message where it gives one.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "runtime/lineout.h"
 #include "os/printer_device.h"
 
-class Runtime;
+namespace os {
 
-// Where a printer-file name sends its bytes.
-struct PrinterTarget {
-  enum Kind { Device, Queue, File };
-  Kind kind = File;
-  std::string path;  // Device: the device file; Queue: the queue's own name; File: the name
+// Bytes on their way to a printer.
+class PrinterOutput {
+ public:
+  PrinterOutput() = default;
+  // Closes as close() does, the result then lost.
+  virtual ~PrinterOutput() = default;
+  PrinterOutput(const PrinterOutput&) = delete;
+  PrinterOutput& operator=(const PrinterOutput&) = delete;
+
+  // Passes all the bytes on (for a queue: adds them to the job); false when
+  // they could not all be taken.
+  virtual bool write(std::string_view bytes) = 0;
+  // Ends the output: a port is closed, a queue's job is handed over whole.
+  // Answers success; later calls answer true and do nothing.
+  virtual bool close() = 0;
 };
 
-// The mapping above. `findQueue` answers the queue's own name for a name
-// (letter case ignored) or "" when there is no such queue; it is asked only
-// for names that are not ports and that a queue name may take.
-PrinterTarget printerTarget(const std::string& name,
-                            const std::function<std::string(const std::string&)>& findQueue);
+// The document formats a job may carry.
+enum class JobFormat { Raw, Pdf };
 
-// The printer opener for LineOutput: ports, queues and files as above.
-std::unique_ptr<PrinterSink> openPrinterOutput(Runtime& rt, const std::string& name, bool append,
-                                               int& oscode);
-// Installs it: rt.out.setOpener(&openPrinterOutput).
-void installPrinterOutput(Runtime& rt);
+class PrintSystem {
+ public:
+  virtual ~PrintSystem() = default;
 
-// CUPS. Each call asks the server afresh.
-// The queue's own name for a name compared without letter case, or "".
-std::string findPrinterQueue(const std::string& name);
-// The default destination's name, "" when there is none (or no server).
-std::string GETDEFAULTPRINTER();
-// The queue exists, accepts jobs and is not stopped.
-bool printerReady(const std::string& queue);
-// Sends a file as one job in the given document format
-// ("application/vnd.cups-raw", "application/pdf"), in blocks of 32768 bytes.
-// False, with the server's message in `error`, when the job was not taken.
-bool submitPrintJob(const std::string& queue, const std::string& path, const std::string& title,
-                    const std::string& format, std::string& error);
+  // The queue's own name for `name` compared without letter case; "" when
+  // there is no such queue or no spooler to ask. Asks afresh at every call.
+  virtual std::string findQueue(const std::string& name) = 0;
+  // The default printer's queue name (the user's choice before the
+  // system's); "" when there is none.
+  virtual std::string defaultPrinter() = 0;
+  // The queue exists, accepts jobs and is not stopped.
+  virtual bool ready(const std::string& queue) = 0;
 
-// What the print routines need of the printing system, so that tests can
-// put their own in its place.
-struct PrinterServices {
-  std::function<std::string()> defaultPrinter;             // GETDEFAULTPRINTER
-  std::function<bool(const std::string&)> ready;           // the readiness of a named printer
-  std::function<std::unique_ptr<PrinterDevice>(const std::string&)> newDevice;  // graphic printer
+  // Opens a port's device (as portDevice() names it) for writing, straight
+  // through. nullptr with `oscode` set when it cannot be opened.
+  virtual std::unique_ptr<PrinterOutput> openPort(const std::string& device, int& oscode) = 0;
+  // Starts a raw job on a queue. The bytes are kept aside and leave as one
+  // job, titled `title`, when the output is closed, so a print is never split
+  // into several jobs nor mixed with another program's. nullptr with
+  // `oscode` set when the job cannot even be prepared.
+  virtual std::unique_ptr<PrinterOutput> openQueueJob(const std::string& queue, const std::string& title,
+                                                      int& oscode) = 0;
+  // Sends a whole file as one job. A raw job ends where its data ends: a
+  // DOS end-of-file byte (26) as the very last byte is not sent. False, with
+  // the spooler's message in `error`, when the job was not taken.
+  virtual bool submitFile(const std::string& queue, const std::string& path, const std::string& title,
+                          JobFormat format, std::string& error) = 0;
+  // The graphic printer for a queue ("" means the default printer). The
+  // device is not opened yet: its Create() does that and fails when there is
+  // no such printer.
+  virtual std::unique_ptr<PrinterDevice> newDevice(const std::string& printerName) = 0;
 };
 
-// The real ones: CUPS and the cairo PDF device.
-PrinterServices cupsPrinterServices();
+// The build's own printing system. It lives as long as the program.
+PrintSystem& defaultPrintSystem();
+
+// The device through which a port is written: `parallel` LPT1..LPT6 or
+// serial COM1..COM4, `number` counting from 1 ("/dev/lp0" for LPT1 on Linux,
+// "LPT1" on Windows).
+std::string portDevice(bool parallel, int number);
+
+}  // namespace os

@@ -1,69 +1,80 @@
-// Terminal backends mirror the Screen and deliver keys. The real one drives a
-// Linux terminal; the headless one serves tests (scripted keys, a fake clock,
-// no output).
+// The terminal: where the screen is shown and keys come from.
+//
+// The console's Screen (console/screen.h) is the truth about what the user
+// sees; a Terminal only mirrors it, through the read-only ScreenImage below,
+// and turns what the user types into the key codes the procedures compare
+// (console/keyboard.h lists them). The real backend is the process's own
+// terminal (os/posix: a terminal in raw mode; os/win32: the Windows
+// console); console/headless_terminal.h serves tests and tools.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <utility>
+#include <memory>
+#include <string>
 
-class Screen;
+// One character cell of the text screen: a byte of the console code page
+// (852) and a PC colour attribute (low nibble foreground, high nibble
+// background; 0x07 is the start colour).
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+// What a terminal shows: the cells, the cursor and the bells rung so far.
+class ScreenImage {
+ public:
+  virtual int rows() const = 0;
+  virtual int cols() const = 0;
+  // The cols() cells of one row, left to right.
+  virtual const Cell* rowCells(int row) const = 0;
+  // Cursor position (0-based) and whether it is shown.
+  virtual int row() const = 0;
+  virtual int col() const = 0;
+  virtual bool cursorVisible() const = 0;
+  // Bells rung since the start; a terminal sounds the ones it has not yet.
+  virtual int bells() const = 0;
+
+ protected:
+  ~ScreenImage() = default;
+};
 
 class Terminal {
  public:
   virtual ~Terminal() = default;
-  // Size of the terminal at start.
+  // Size at start, in cells; the screen keeps it for the whole run.
   virtual int rows() const = 0;
   virtual int cols() const = 0;
-  // Shows the screen's changes (may batch; `force` sends at once).
-  virtual void present(const Screen& s, bool force) = 0;
-  // Next key code, waiting at most timeoutMs (-1 without limit); 0 if none.
+  // Shows the image's changes. May hold them back for a few tens of
+  // milliseconds while output goes on; `force` shows them at once. The image
+  // must outlive the terminal's next present() or readKey().
+  virtual void present(const ScreenImage& s, bool force) = 0;
+  // The next key code, waiting at most `timeoutMs` (-1 without limit); 0 when
+  // none came. Shows held-back changes before it waits. May answer 0 early
+  // when a break or the end of the process was signalled (see takeBreak and
+  // ending).
   virtual int readKey(int timeoutMs) = 0;
-  // Milliseconds on this terminal's clock.
+  // Milliseconds on this terminal's clock (monotonic; only differences
+  // count).
   virtual int64_t nowMs() = 0;
-  // Puts the terminal back as it was found (idempotent).
+  // Puts the terminal back as it was found: modes, colours, cursor. Safe to
+  // call more than once; nothing is shown afterwards.
   virtual void restore() {}
-  // Drops keys typed but not yet read (CLEAR TYPEAHEAD). A script of test
-  // keys is not typeahead, so the headless terminal keeps it.
+  // Drops keys typed but not yet read (CLEAR TYPEAHEAD).
   virtual void discardTypeahead() {}
-  // Whether the user asked for a break: the break key was pressed, or, when
-  // `altC` is set, an Alt+C (302) waits in the input (it is taken out; other
-  // keys stay). Cheap enough for every line of output: a real terminal looks
-  // at its input at most every few tens of milliseconds.
+  // Whether the user asked for a break: the break key (Ctrl+C) was pressed,
+  // or, when `altC` is set, an Alt+C (302) waits in the input (it is taken
+  // out; other keys stay). A pending break key is consumed even when
+  // `altC` is false. Cheap enough for every line of output: a real terminal
+  // looks at its input at most every few tens of milliseconds.
   virtual bool takeBreak(bool altC) { (void)altC; return false; }
-  // Whether the process was told to end (SIGTERM, SIGHUP, the terminal gone):
-  // it then ends like a user break, whatever setting 12 says.
+  // Whether the process was told to end (terminated, hung up, its terminal
+  // gone): it then ends like a user break, whatever setting 12 says.
   virtual bool ending() const { return false; }
 };
 
-// Tests: keys come from a script; waiting advances a fake clock, so a
-// one-second pause takes no time. A wait without limit on an empty script
-// answers Esc, so a forgotten key can never hang a test.
-class HeadlessTerminal : public Terminal {
- public:
-  HeadlessTerminal(int rows = 25, int cols = 80) : rows_(rows), cols_(cols) {}
-  int rows() const override { return rows_; }
-  int cols() const override { return cols_; }
-  void present(const Screen&, bool) override { ++presents_; }
-  int readKey(int timeoutMs) override;
-  int64_t nowMs() override { return clock_; }
-
-  void pushKey(int k) { keys_.push_back({k, 0}); }
-  // A key that arrives only after `ms` more of waiting (for timed waits).
-  void pushKeyAfter(int k, int64_t ms) { keys_.push_back({k, clock_ + ms}); }
-  bool takeBreak(bool altC) override;
-  // The break key (Ctrl+C) as a test sends it.
-  void sendBreak() { break_ = true; }
-  int presents() const { return presents_; }
-  size_t pending() const { return keys_.size(); }
-  int64_t clock() const { return clock_; }
-
- private:
-  int rows_, cols_;
-  std::deque<std::pair<int, int64_t>> keys_;  // key, clock time it arrives
-  int64_t clock_ = 0;
-  int presents_ = 0;
-  bool break_ = false;
-  int idleEsc_ = 0;  // Esc answers given to an empty script in a row
-};
+// Opens the terminal the program was started in (standard input and output
+// on POSIX, the console window on Windows). Answers nullptr with the reason
+// in `whyNot` when there is none or it is smaller than 80 columns by 25
+// rows; nothing on the terminal has been changed then.
+std::unique_ptr<Terminal> openTerminal(std::string& whyNot);

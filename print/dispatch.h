@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "os/printing.h"
+#include "print/printers.h"
 #include "core/value.h"
 
 class Runtime;

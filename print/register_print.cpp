@@ -35,6 +35,6 @@ void registerPrintProcs(Runtime& rt, PrinterServices services) {
 }
 
 void registerPrint(Runtime& rt) {
-  registerPrintProcs(rt, cupsPrinterServices());
+  registerPrintProcs(rt, systemPrinterServices());
   installPrinterOutput(rt);
 }

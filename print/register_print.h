@@ -3,7 +3,7 @@
 // print dispatch, by name) and the printer opener of line output.
 #pragma once
 
-#include "os/printing.h"
+#include "print/printers.h"
 
 class Runtime;
 

@@ -1,5 +1,6 @@
 #include "runtime/runtime.h"
 
+#include "console/headless_terminal.h"
 #include "core/text.h"
 #include "runtime/userbreak.h"
 

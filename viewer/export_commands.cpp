@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "core/files.h"
 #include "runtime/proc.h"
-#include "os/process.h"
+#include "runtime/process.h"
 #include "runtime/runtime.h"
 #include "core/text.h"
 #include "storage/commands.h"

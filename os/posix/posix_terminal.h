@@ -10,36 +10,15 @@
 #include <vector>
 
 #include "os/keydecode.h"
-#include "console/screen.h"
+#include "os/posix/screen_renderer.h"
 #include "os/terminal.h"
-
-// Turns the differences between what the terminal shows and the Screen into
-// output bytes. Separate from the terminal so that it can be tested alone.
-class ScreenRenderer {
- public:
-  // The bytes that bring the terminal from its last known state to `s`
-  // (everything, the first time or after invalidate()).
-  std::string render(const Screen& s);
-  // Forget what the terminal shows (after a resume from a stop).
-  void invalidate() { valid_ = false; }
-
- private:
-  std::vector<Cell> shown_;
-  int rows_ = 0, cols_ = 0;
-  bool valid_ = false;
-  int bells_ = 0;
-};
-
-// The SGR sequence for a PC attribute (0x07, the start colour, is the
-// terminal's own default colours).
-std::string sgrFor(uint8_t attr);
 
 class PosixTerminal : public Terminal {
  public:
   ~PosixTerminal() override;
   int rows() const override { return rows_; }
   int cols() const override { return cols_; }
-  void present(const Screen& s, bool force) override;
+  void present(const ScreenImage& s, bool force) override;
   int readKey(int timeoutMs) override;
   int64_t nowMs() override;
   void restore() override;
@@ -58,7 +37,7 @@ class PosixTerminal : public Terminal {
   void write(const std::string& bytes);
 
   int in_, out_, rows_, cols_;
-  const Screen* screen_ = nullptr;
+  const ScreenImage* screen_ = nullptr;
   bool dirty_ = false;
   bool restored_ = false;
   int64_t lastRender_ = 0;
@@ -69,9 +48,6 @@ class PosixTerminal : public Terminal {
   std::deque<int> keys_;
 };
 
-// Opens the process's terminal (standard input and output). Answers nullptr
-// with the reason in `whyNot` when there is no terminal or it is smaller than
-// 80 columns by 25 rows; nothing has been changed on the terminal then.
-std::unique_ptr<Terminal> openPosixTerminal(std::string& whyNot);
-// The same on a given pair of descriptors (tests use a pseudo-terminal).
+// openTerminal() (os/terminal.h) on a given pair of descriptors; tests use a
+// pseudo-terminal.
 std::unique_ptr<Terminal> openPosixTerminal(int in, int out, std::string& whyNot);

@@ -1,4 +1,6 @@
-#include "os/printing.h"
+// The POSIX print system: CUPS queues, the ports' device files and the cairo
+// graphic printer.
+#include "os/posix/print_system_cups.h"
 
 #include <cups/cups.h>
 #include <fcntl.h>
@@ -10,10 +12,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/files.h"
+#include "os/file_system.h"
+#include "os/posix/errno_codes.h"
 #include "os/posix/printer_device_cairo.h"
-#include "runtime/runtime.h"
+#include "os/posix/unique_fd.h"
 
+namespace os {
 namespace {
 
 // ---- CUPS queries ----------------------------------------------------------
@@ -71,29 +75,18 @@ const QueueInfo* findIn(const std::vector<QueueInfo>& queues, const std::string&
   return nullptr;
 }
 
-// A name that CUPS could not take as a queue name is never looked up, so a
-// path such as "PDF\report" costs no request.
-bool mayBeQueueName(const std::string& name) {
-  if (name.empty() || name.size() > 127) return false;
-  for (unsigned char c : name)
-    if (c <= ' ' || c == 127 || c == '/' || c == '\\' || c == '#' || c == '?' || c == '\'' || c == '"')
-      return false;
-  return true;
-}
-
 // ---- printer-file sinks ------------------------------------------------------
 
 // A port written straight through its device file.
-class DeviceSink : public PrinterSink {
+class DeviceSink final : public PrinterOutput {
  public:
-  explicit DeviceSink(int fd) : fd_(fd) {}
-  ~DeviceSink() override { close(); }
+  explicit DeviceSink(UniqueFd fd) : fd_(std::move(fd)) {}
   bool write(std::string_view bytes) override {
-    if (fd_ < 0) return false;
+    if (!fd_.valid()) return false;
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
-      ssize_t n = ::write(fd_, p, left);
+      ssize_t n = ::write(fd_.get(), p, left);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       p += n;
@@ -101,111 +94,91 @@ class DeviceSink : public PrinterSink {
     }
     return true;
   }
-  bool close() override {
-    if (fd_ < 0) return true;
-    bool ok = ::close(fd_) == 0;
-    fd_ = -1;
-    return ok;
-  }
+  bool close() override { return fd_.close(); }
 
  private:
-  int fd_;
+  UniqueFd fd_;
 };
 
 // A CUPS queue: the bytes wait in a temporary file and leave as one raw job
 // when the printer file is closed, so a print is never split into several
 // jobs nor mixed with another program's.
-class QueueSink : public PrinterSink {
+class QueueSink final : public PrinterOutput {
  public:
-  QueueSink(Files& files, int h, std::string path, std::string queue)
-      : files_(files), h_(h), path_(std::move(path)), queue_(std::move(queue)) {}
+  QueueSink(std::unique_ptr<File> file, std::string path, std::string queue, std::string title)
+      : file_(std::move(file)), path_(std::move(path)), queue_(std::move(queue)), title_(std::move(title)) {}
   ~QueueSink() override { close(); }
   bool write(std::string_view bytes) override {
-    if (h_ < 0) return false;
-    return files_.write(h_, bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size());
+    if (!file_) return false;
+    return file_->write(bytes.data(), int64_t(bytes.size())).bytes == int64_t(bytes.size());
   }
   bool close() override {
-    if (h_ < 0) return true;
-    files_.close(h_);
-    h_ = -1;
+    if (!file_) return true;
+    file_->close();
+    file_.reset();
     std::string error;
-    bool ok = submitPrintJob(queue_, path_, "mapkod", CUPS_FORMAT_RAW, error);
-    files_.removeTemp(path_);
+    bool ok = cups::submitFile(queue_, path_, title_, JobFormat::Raw, error);
+    defaultFileSystem().remove(path_);
     return ok;
   }
 
  private:
-  Files& files_;
-  int h_;
-  std::string path_, queue_;
+  std::unique_ptr<File> file_;
+  std::string path_, queue_, title_;
+};
+
+class CupsPrintSystem final : public PrintSystem {
+ public:
+  std::string findQueue(const std::string& name) override { return cups::findQueue(name); }
+  std::string defaultPrinter() override { return cups::defaultPrinter(); }
+  bool ready(const std::string& queue) override { return cups::ready(queue); }
+
+  std::unique_ptr<PrinterOutput> openPort(const std::string& device, int& oscode) override {
+    UniqueFd fd(::open(device.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) {
+      oscode = dosCodeFromErrno(errno);
+      return nullptr;
+    }
+    return std::make_unique<DeviceSink>(std::move(fd));
+  }
+
+  std::unique_ptr<PrinterOutput> openQueueJob(const std::string& queue, const std::string& title,
+                                              int& oscode) override {
+    std::string path;
+    std::unique_ptr<File> file;
+    if (int code = defaultFileSystem().createTemp(path, file)) {
+      oscode = code;
+      return nullptr;
+    }
+    return std::make_unique<QueueSink>(std::move(file), path, queue, title);
+  }
+
+  bool submitFile(const std::string& queue, const std::string& path, const std::string& title, JobFormat format,
+                  std::string& error) override {
+    return cups::submitFile(queue, path, title, format, error);
+  }
+
+  std::unique_ptr<PrinterDevice> newDevice(const std::string& printerName) override {
+    return std::make_unique<CairoPrinterDevice>(printerName);
+  }
 };
 
 }  // namespace
 
-PrinterTarget printerTarget(const std::string& name,
-                            const std::function<std::string(const std::string&)>& findQueue) {
-  PrinterTarget t;
-  std::string low;
-  for (char c : name) low += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  if (low.size() >= 4 && low.compare(0, 3, "lpt") == 0 && low[3] >= '1' && low[3] <= '6') {
-    t.kind = PrinterTarget::Device;
-    t.path = "/dev/lp" + std::to_string(low[3] - '1');
-    return t;
-  }
-  if (low.size() >= 4 && low.compare(0, 3, "com") == 0 && low[3] >= '1' && low[3] <= '4') {
-    t.kind = PrinterTarget::Device;
-    t.path = "/dev/ttyS" + std::to_string(low[3] - '1');
-    return t;
-  }
-  if (mayBeQueueName(name)) {
-    std::string queue = findQueue(name);
-    if (!queue.empty()) {
-      t.kind = PrinterTarget::Queue;
-      t.path = queue;
-      return t;
-    }
-  }
-  t.kind = PrinterTarget::File;
-  t.path = name;
-  return t;
+PrintSystem& defaultPrintSystem() {
+  static CupsPrintSystem system;
+  return system;
 }
 
-std::unique_ptr<PrinterSink> openPrinterOutput(Runtime& rt, const std::string& name, bool append,
-                                               int& oscode) {
-  PrinterTarget t = printerTarget(name, &findPrinterQueue);
-  switch (t.kind) {
-    case PrinterTarget::Device: {
-      int fd = ::open(t.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-      if (fd < 0) {
-        oscode = dosCodeFromErrno(errno);
-        return nullptr;
-      }
-      return std::make_unique<DeviceSink>(fd);
-    }
-    case PrinterTarget::Queue: {
-      std::string path;
-      int h = rt.files.createTemp(path);
-      if (h < 0) {
-        oscode = rt.files.error();
-        return nullptr;
-      }
-      return std::make_unique<QueueSink>(rt.files, h, path, t.path);
-    }
-    case PrinterTarget::File:
-      break;
-  }
-  return openPlainPrinterFile(rt, name, append, oscode);
-}
+namespace cups {
 
-void installPrinterOutput(Runtime& rt) { rt.out.setOpener(&openPrinterOutput); }
-
-std::string findPrinterQueue(const std::string& name) {
+std::string findQueue(const std::string& name) {
   const auto queues = listQueues();
   const QueueInfo* q = findIn(queues, name);
   return q ? q->name : std::string();
 }
 
-std::string GETDEFAULTPRINTER() {
+std::string defaultPrinter() {
   // The user's own default (lpoptions, LPDEST, PRINTER) first, then the
   // server's, as every CUPS client chooses it.
   cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
@@ -214,39 +187,39 @@ std::string GETDEFAULTPRINTER() {
   return name;
 }
 
-bool printerReady(const std::string& queue) {
+bool ready(const std::string& queue) {
   if (queue.empty()) return false;
   const auto queues = listQueues();
   const QueueInfo* q = findIn(queues, queue);
   return q && q->accepting && q->state != IPP_PSTATE_STOPPED;
 }
 
-bool submitPrintJob(const std::string& queue, const std::string& path, const std::string& title,
-                    const std::string& format, std::string& error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+bool submitFile(const std::string& queue, const std::string& path, const std::string& title, JobFormat format,
+                std::string& error) {
+  const char* mime = format == JobFormat::Raw ? CUPS_FORMAT_RAW : "application/pdf";
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) {
     error = std::strerror(errno);
     return false;
   }
+  const int fd = file.get();
   off_t size = ::lseek(fd, 0, SEEK_END);
   ::lseek(fd, 0, SEEK_SET);
   // A raw print ends where its data ends: a DOS end-of-file mark (byte 26)
   // as the very last byte is not sent to the printer.
-  if (format == CUPS_FORMAT_RAW && size > 0) {
+  if (format == JobFormat::Raw && size > 0) {
     char last = 0;
     if (::pread(fd, &last, 1, size - 1) == 1 && last == 26) --size;
   }
   int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), title.c_str(), 0, nullptr);
   if (job <= 0) {
     error = cupsLastErrorString();
-    ::close(fd);
     return false;
   }
-  if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), format.c_str(), 1) !=
+  if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), mime, 1) !=
       HTTP_STATUS_CONTINUE) {
     error = cupsLastErrorString();
     cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
-    ::close(fd);
     return false;
   }
   bool ok = true;
@@ -262,7 +235,7 @@ bool submitPrintJob(const std::string& queue, const std::string& path, const std
     ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, buf.data(), size_t(n)) == HTTP_STATUS_CONTINUE;
     left -= n;
   }
-  ::close(fd);
+  file.close();
   // The request is finished in every case so the connection stays usable.
   if (cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str()) != IPP_STATUS_OK) ok = false;
   if (!ok) {
@@ -272,12 +245,5 @@ bool submitPrintJob(const std::string& queue, const std::string& path, const std
   return ok;
 }
 
-PrinterServices cupsPrinterServices() {
-  PrinterServices s;
-  s.defaultPrinter = [] { return GETDEFAULTPRINTER(); };
-  s.ready = [](const std::string& name) { return printerReady(name); };
-  s.newDevice = [](const std::string& name) -> std::unique_ptr<PrinterDevice> {
-    return std::make_unique<CairoPrinterDevice>(name);
-  };
-  return s;
-}
+}  // namespace cups
+}  // namespace os

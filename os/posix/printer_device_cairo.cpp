@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "os/glyphs.h"
-#include "os/printing.h"
+#include "os/posix/print_system_cups.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ DeviceCaps CairoPrinterDevice::a4Caps() {
 
 bool CairoPrinterDevice::openDevice(DeviceCaps& caps) {
   if (outputFile_.empty()) {
-    queue_ = printerName().empty() ? GETDEFAULTPRINTER() : findPrinterQueue(printerName());
+    queue_ = printerName().empty() ? os::cups::defaultPrinter() : os::cups::findQueue(printerName());
     if (queue_.empty()) return false;
   }
   caps_ = a4Caps();
@@ -149,7 +149,7 @@ void CairoPrinterDevice::endDocument() {
   surface_ = nullptr;
   if (!tempPath_.empty()) {
     std::string error;
-    if (ok) submitPrintJob(queue_, tempPath_, docName_, "application/pdf", error);
+    if (ok) os::cups::submitFile(queue_, tempPath_, docName_, os::JobFormat::Pdf, error);
     ::unlink(tempPath_.c_str());
     tempPath_.clear();
   }

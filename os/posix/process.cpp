@@ -8,7 +8,6 @@
 
 #include <cerrno>
 
-#include "runtime/runtime.h"
 
 extern char** environ;
 
@@ -50,10 +49,10 @@ struct SpawnSetup {
 
 }  // namespace
 
-int runProgram(Runtime& rt, const std::string& path, const std::vector<std::string>& args) {
+namespace os {
+
+int runProgram(const std::string& path, const std::vector<std::string>& args) {
   if (path.empty()) return kProgramNotStarted;
-  // What the screen shows stays visible while the program runs.
-  rt.screen.sync();
 
   // A bare name means the file in the current directory.
   const std::string program = path.find('/') == std::string::npos ? "./" + path : path;
@@ -82,3 +81,5 @@ int runProgram(Runtime& rt, const std::string& path, const std::vector<std::stri
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return kProgramNotStarted;
 }
+
+}  // namespace os

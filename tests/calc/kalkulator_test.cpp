@@ -14,7 +14,7 @@
 #include "console/gets.h"
 #include "console/keyboard.h"
 #include "runtime/runtime.h"
-#include "os/terminal.h"
+#include "console/headless_terminal.h"
 #include "core/text.h"
 #include "tests/support/testing.h"
 #include "viewer/print_commands.h"

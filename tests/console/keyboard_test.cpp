@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "console/headless_terminal.h"
 #include "console/console.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "os/glyphs.h"
-#include "os/posix/posix_terminal.h"
+#include "console/screen.h"
+#include "os/posix/screen_renderer.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "console/console.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
-#include "os/posix/posix_terminal.h"
+#include "os/terminal.h"
 #include "ui/okno.h"
 
 namespace {
@@ -59,7 +59,7 @@ void alert(Runtime& rt) {
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   std::string whyNot;
-  auto term = openPosixTerminal(whyNot);
+  auto term = openTerminal(whyNot);
   if (!term) {
     std::cerr << whyNot << '\n';
     return 1;

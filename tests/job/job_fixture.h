@@ -10,7 +10,7 @@
 
 #include "runtime/runtime.h"
 #include "runtime/set.h"
-#include "os/terminal.h"
+#include "console/headless_terminal.h"
 #include "storage/commands.h"
 #include "tests/support/testing.h"
 #include "tools/table_writer.h"

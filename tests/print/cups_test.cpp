@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "os/printing.h"
+#include "print/printers.h"
 #include "print/dispatch.h"
 #include "tests/print/print_fixture.h"
 
@@ -196,7 +196,7 @@ TEST_F(CupsTest, DefaultPrinterAndReadinessComeFromTheServer) {
   EXPECT_EQ(GETDEFAULTPRINTER(), "testq");
   EXPECT_EQ(findPrinterQueue("TestQ"), "testq");
   EXPECT_TRUE(printerReady("TESTQ"));
-  EXPECT_TRUE(ISPRINTER(rt, cupsPrinterServices()));
+  EXPECT_TRUE(ISPRINTER(rt, systemPrinterServices()));
   ASSERT_EQ(runProgram({"cupsdisable", "testq"}), 0);
   EXPECT_FALSE(printerReady("testq")) << "a stopped queue";
   ASSERT_EQ(runProgram({"cupsenable", "testq"}), 0);
@@ -208,7 +208,7 @@ TEST_F(CupsTest, DefaultPrinterAndReadinessComeFromTheServer) {
 TEST_F(CupsTest, RawAndGraphicPrintsArriveAtTheQueuesDevice) {
   // The program's own printing set-up, on the server of this test.
   registerPrint(rt);
-  const PrinterServices cups = cupsPrinterServices();
+  const PrinterServices cups = systemPrinterServices();
   const std::string report = "\r\nM INDEKS    NAZWA\r\n" + std::string(68, '-') +
                              "\r\n1 AB000001  Zabawki \x1b(s3Bdrewniane\x1b(s0B z\b.\r\n\r\n\x0c\r\n";
   dir.write("zdublowa.prn", report);

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tests/support/printer_device_recording.h"
-#include "os/printing.h"
+#include "print/printers.h"
 #include "runtime/runtime.h"
-#include "os/terminal.h"
+#include "console/headless_terminal.h"
 #include "print/register_print.h"
 #include "tests/support/testing.h"
 

@@ -1,6 +1,6 @@
 // Printer-file names and the PDF-drawing printer device, without a print
 // server.
-#include "os/printing.h"
+#include "print/printers.h"
 
 #include <cups/cups.h>
 #include <stdlib.h>

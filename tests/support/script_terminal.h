@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
-#include "os/terminal.h"
+#include "console/headless_terminal.h"
 
 struct ScreenShot {
   std::vector<std::string> rows;
@@ -16,11 +15,20 @@ struct ScreenShot {
   uint8_t attr(int r, int c) const { return cells[size_t(r) * rows[0].size() + size_t(c)].attr; }
 };
 
-inline ScreenShot shoot(const Screen& s) {
+// The bytes of one row of what a terminal is shown.
+inline std::string rowText(const ScreenImage& s, int row) {
+  const Cell* cells = s.rowCells(row);
+  std::string text;
+  for (int c = 0; c < s.cols(); ++c) text.push_back(char(cells[c].ch));
+  return text;
+}
+
+inline ScreenShot shoot(const ScreenImage& s) {
   ScreenShot shot;
   for (int r = 0; r < s.rows(); ++r) {
-    shot.rows.push_back(s.rowText(r));
-    for (int c = 0; c < s.cols(); ++c) shot.cells.push_back(s.at(r, c));
+    shot.rows.push_back(rowText(s, r));
+    const Cell* cells = s.rowCells(r);
+    shot.cells.insert(shot.cells.end(), cells, cells + s.cols());
   }
   shot.row = s.row();
   shot.col = s.col();
@@ -30,7 +38,7 @@ inline ScreenShot shoot(const Screen& s) {
 
 class ScriptTerminal : public HeadlessTerminal {
  public:
-  void present(const Screen& s, bool force) override {
+  void present(const ScreenImage& s, bool force) override {
     screen_ = &s;
     HeadlessTerminal::present(s, force);
   }
@@ -47,5 +55,5 @@ class ScriptTerminal : public HeadlessTerminal {
   std::vector<ScreenShot> shots;
 
  private:
-  const Screen* screen_ = nullptr;
+  const ScreenImage* screen_ = nullptr;
 };

@@ -10,7 +10,7 @@
 
 #include "console/keyboard.h"
 #include "runtime/runtime.h"
-#include "os/terminal.h"
+#include "console/headless_terminal.h"
 #include "tests/support/testing.h"
 
 // One picture of the screen: 25 text rows and their colour attributes, and

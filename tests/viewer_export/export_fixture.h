@@ -18,7 +18,8 @@
 #include "console/keyboard.h"
 #include "runtime/runtime.h"
 #include "console/screen.h"
-#include "os/terminal.h"
+#include "console/headless_terminal.h"
+#include "tests/support/script_terminal.h"
 #include "core/text.h"
 #include "storage/commands.h"
 #include "tests/support/testing.h"
@@ -30,13 +31,13 @@
 // and every new content of the prompt row 24.
 class RecordingTerminal : public HeadlessTerminal {
  public:
-  void present(const Screen& s, bool force) override {
+  void present(const ScreenImage& s, bool force) override {
     HeadlessTerminal::present(s, force);
-    const bool window = s.at(15, 30).ch == 0xC9 && s.at(19, 72).ch == 0xBC;
-    const std::string text = window ? ALLTRIM(s.rowText(17).substr(31, 41)) : "";
+    const bool window = s.rowCells(15)[30].ch == 0xC9 && s.rowCells(19)[72].ch == 0xBC;
+    const std::string text = window ? ALLTRIM(rowText(s, 17).substr(31, 41)) : "";
     if (text != shown_ && !text.empty()) messages.push_back(text);
     shown_ = text;
-    const std::string row = s.rowText(24);
+    const std::string row = rowText(s, 24);
     if (rows24.empty() || rows24.back() != row) rows24.push_back(row);
   }
   std::vector<std::string> messages;

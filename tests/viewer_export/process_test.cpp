@@ -1,7 +1,7 @@
 // Starting a child program: arguments arrive one by one exactly as given,
 // nothing runs through a shell, the output is discarded and the exit code
 // comes back; a program that cannot start is a failure code, not a crash.
-#include "os/process.h"
+#include "runtime/process.h"
 
 #include <sys/stat.h>
 
