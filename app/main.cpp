@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "job/mapkod_main.h"
-#include "console/alert.h"
+#include "runtime/console_errors.h"
 #include "runtime/runtime.h"
 #include "os/terminal.h"
 
@@ -22,7 +22,7 @@ int run() {
     return 1;
   }
   Runtime rt(std::move(terminal));
-  rt.errorHandler = std::make_unique<ConsoleErrorHandler>();
+  rt.errorHandler = std::make_unique<ConsoleErrorHandler>(rt);
   registerJob(rt);
   int code = 0;
   std::string failure;

@@ -11,6 +11,7 @@
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
 #include "core/text.h"
+#include "runtime/hotkeys.h"
 
 namespace {
 

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "runtime/proc.h"
 #include "runtime/runtime.h"
+#include "core/plus.h"
 #include "core/text.h"
 #include "storage/commands.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 #include "storage/drivers.h"
 #include "storage/workarea.h"
 
@@ -17,12 +17,12 @@ class WorkAreas : public WorkAreaService {
  public:
   static constexpr int kMaxArea = 65535;
 
-  explicit WorkAreas(Runtime& rt);
+  explicit WorkAreas(CoreRuntime& rt);
   ~WorkAreas() override;
 
   // WorkAreaService
-  bool readField(Runtime& rt, std::string_view name, Value& out) override;
-  void closeAll(Runtime& rt) override;
+  bool readField(CoreRuntime& rt, std::string_view name, Value& out) override;
+  void closeAll(CoreRuntime& rt) override;
   std::string describe() const override;
 
   DriverRegistry& drivers() { return drivers_; }
@@ -58,11 +58,11 @@ class WorkAreas : public WorkAreaService {
   std::unique_ptr<WorkArea> take(int n);
 
  private:
-  Runtime& rt_;
+  CoreRuntime& rt_;
   DriverRegistry drivers_;
   std::vector<std::unique_ptr<WorkArea>> slots_;  // index = area number
   int current_ = 1;
 };
 
 // The registry of a runtime; installs one when the runtime has none.
-WorkAreas& workAreas(Runtime& rt);
+WorkAreas& workAreas(CoreRuntime& rt);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "os/environment.h"
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "storage/dbf_format.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/errors.h"
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "storage/areas.h"
@@ -19,7 +19,7 @@ constexpr int kSubNotIndexed = 1201;
 // stands in the registry's area.
 class CurrentArea {
  public:
-  CurrentArea(Runtime& rt, const WorkArea* table) : w_(dynamic_cast<WorkAreas*>(rt.areas.get())) {
+  CurrentArea(CoreRuntime& rt, const WorkArea* table) : w_(dynamic_cast<WorkAreas*>(rt.areas.get())) {
     if (!w_ || w_->at(table->areaNumber()) != table) {
       w_ = nullptr;
       return;

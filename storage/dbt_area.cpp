@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 #include "storage/dbf_format.h"
 
 namespace {

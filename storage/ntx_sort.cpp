@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 #include "storage/ntx_errors.h"
 #include "storage/ntx_format.h"
 
@@ -30,7 +30,7 @@ size_t runSizeFor(uint64_t count, int keyLength) {
   return size_t(std::min(run, n));
 }
 
-Sorter::Sorter(Runtime& rt, int keyLength, bool descending, uint64_t expectedCount)
+Sorter::Sorter(CoreRuntime& rt, int keyLength, bool descending, uint64_t expectedCount)
     : rt_(rt), keyLength_(keyLength), descending_(descending), expected_(std::max<uint64_t>(expectedCount, 1)) {
   const size_t minimum = std::min<size_t>(ceilSqrt(std::max<uint64_t>(expectedCount, 1)),
                                           runSizeFor(expectedCount, keyLength));

@@ -19,6 +19,7 @@
 #include "tests/support/testing.h"
 #include "viewer/print_commands.h"
 #include "viewer/readtext.h"
+#include "runtime/hotkeys.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "console/gets.h"
 #include "runtime/runtime.h"
 #include "tests/support/script_terminal.h"
+#include "runtime/hotkeys.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "runtime/runtime.h"
 #include "runtime/set.h"
 #include "runtime/userbreak.h"
+#include "runtime/hotkeys.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void longPass(Runtime& rt) {
   for (int i = 0; i < 100000; ++i) {
     inner.at(40 + i % 2);
     rt.out.qout(rt, {Value("line " + std::to_string(i))});
-    checkUserBreak(rt);
+    rt.checkBreak();
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "runtime/proc.h"
 #include "runtime/runtime.h"
+#include "runtime/standard_errors.h"
 #include "tests/support/testing.h"
 
 namespace {
@@ -16,8 +18,9 @@ ErrorReport openRefused() {
 }
 // Records what the alert would have been asked to show.
 struct CountingAlert : StandardErrorHandler {
+  using StandardErrorHandler::StandardErrorHandler;
   int alerts = 0;
-  ErrorAction alert(Runtime&, const ErrorReport&) override {
+  ErrorAction alert(const ErrorReport&) override {
     ++alerts;
     return ErrorAction::Default;
   }
@@ -26,7 +29,7 @@ struct CountingAlert : StandardErrorHandler {
 
 TEST(StandardErrorReport, SharingViolationAndAppendLockAreQuiet) {
   Runtime rt;
-  auto h = std::make_unique<CountingAlert>();
+  auto h = std::make_unique<CountingAlert>(rt);
   CountingAlert& a = *h;
   rt.errorHandler = std::move(h);
   EXPECT_EQ(rt.raise(openRefused()), ErrorAction::Default);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/runtime.h"
+#include "core/plus.h"
 #include "core/text.h"
 #include "tests/support/testing.h"
 

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-#include "console/alert.h"
+#include "runtime/console_errors.h"
 #include "console/console.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   int code = 0;
   {
     Runtime rt(std::move(term));
-    rt.errorHandler = std::make_unique<ConsoleErrorHandler>();
+    rt.errorHandler = std::make_unique<ConsoleErrorHandler>(rt);
     try {
       if (mode == "okno") okno(rt);
       else if (mode == "loop") loop(rt);

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "core/settings.h"
 #include "tests/print/print_fixture.h"
+#include "runtime/hotkeys.h"
 
 namespace {
 

@@ -89,7 +89,7 @@ TEST_F(StorageTest, RetryRereadsAFileRepairedMeanwhile) {
     TempDir* d;
     std::string bytes;
     int calls = 0;
-    ErrorAction handle(Runtime&, const ErrorReport&) override {
+    ErrorAction handle(const ErrorReport&) override {
       ++calls;
       d->write("t.dbf", bytes);
       return ErrorAction::Retry;

@@ -9,6 +9,7 @@
 #include "os/environment.h"
 #include "core/settings.h"
 #include "storage/dbf_format.h"
+#include "runtime/standard_errors.h"
 #include "tests/storage/storage_testing.h"
 
 namespace {
@@ -329,7 +330,7 @@ TEST_F(TableTest, FileHeldByAnotherProcessReportsSharingViolation) {
 
 TEST_F(TableTest, FileHeldByAnotherProcessFailsQuietlyUnderTheStandardErrorReport) {
   fiveRecords();
-  rt.errorHandler = std::make_unique<StandardErrorHandler>();
+  rt.errorHandler = std::make_unique<StandardErrorHandler>(rt);
   Holder h(dir.path() + "/t.dbf");
   ASSERT_TRUE(h.held());
   EXPECT_FALSE(DBUSEAREA(rt, false, "", "t"));

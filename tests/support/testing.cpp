@@ -63,7 +63,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-ErrorAction RecordingErrors::handle(Runtime& rt, const ErrorReport& r) {
+ErrorAction RecordingErrors::handle(const ErrorReport& r) {
   reports.push_back(r);
   if (!script.empty()) {
     ErrorAction a = script.front();
@@ -71,15 +71,15 @@ ErrorAction RecordingErrors::handle(Runtime& rt, const ErrorReport& r) {
     return a;
   }
   if (isQuietReport(r)) {
-    rt.netErr = true;
+    rt_.netErr = true;
     return ErrorAction::Default;
   }
   if (r.canDefault) return ErrorAction::Default;
   throw ProgramEnd{1};
 }
 
-RecordingErrors& recordErrors(Runtime& rt) {
-  auto h = std::make_unique<RecordingErrors>();
+RecordingErrors& recordErrors(CoreRuntime& rt) {
+  auto h = std::make_unique<RecordingErrors>(rt);
   RecordingErrors& ref = *h;
   rt.errorHandler = std::move(h);
   return ref;

@@ -32,13 +32,17 @@ class TempDir {
 // program ends with ProgramEnd{1}, as Quit would.
 class RecordingErrors : public ErrorHandler {
  public:
-  ErrorAction handle(Runtime& rt, const ErrorReport& r) override;
+  explicit RecordingErrors(CoreRuntime& rt) : rt_(rt) {}
+  ErrorAction handle(const ErrorReport& r) override;
   std::vector<ErrorReport> reports;
   std::deque<ErrorAction> script;
+
+ private:
+  CoreRuntime& rt_;
 };
 
 // Installs a RecordingErrors into the runtime and returns it.
-RecordingErrors& recordErrors(Runtime& rt);
+RecordingErrors& recordErrors(CoreRuntime& rt);
 
 // Runs a Python program with the system interpreter (Debian's, which has the
 // python3-dbf cross-check reader); its output goes to `out`. False when it

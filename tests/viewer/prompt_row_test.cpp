@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/gets.h"
 #include "tests/viewer/viewer_fixture.h"
+#include "runtime/hotkeys.h"
 
 namespace {
 
