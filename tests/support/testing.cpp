@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -83,4 +84,17 @@ RecordingErrors& recordErrors(CoreRuntime& rt) {
   RecordingErrors& ref = *h;
   rt.errorHandler = std::move(h);
   return ref;
+}
+
+std::vector<TraceLine> cancelTrace(const ScreenImage& s) {
+  static const std::regex kLine(R"((?:Cancelled at|Called from): (\S+) \((-?\d+)\))");
+  std::vector<TraceLine> lines;
+  for (int r = 0; r < s.rows(); ++r) {
+    const Cell* cells = s.rowCells(r);
+    std::string text;
+    for (int c = 0; c < s.cols(); ++c) text.push_back(char(cells[c].ch));
+    std::smatch m;
+    if (std::regex_search(text, m, kLine)) lines.push_back({m[1].str(), std::stoi(m[2].str())});
+  }
+  return lines;
 }
