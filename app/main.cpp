@@ -6,9 +6,9 @@
 #include <iostream>
 
 #include "job/mapkod_main.h"
+#include "os/terminal.h"
 #include "runtime/console_errors.h"
 #include "runtime/runtime.h"
-#include "os/terminal.h"
 
 namespace {
 

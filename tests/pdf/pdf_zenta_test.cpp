@@ -1,19 +1,18 @@
 #include "pdf/pdf_zenta.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <regex>
 #include <set>
 #include <sstream>
 
-#include "pdf/koduj.h"
 #include "console/console.h"
+#include "core/settings.h"
+#include "pdf/koduj.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"
-#include "core/settings.h"
 #include "tests/support/testing.h"
 
 namespace {
@@ -30,8 +29,7 @@ ToolRun runTool(const std::string& command) {
   char buf[4096];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.status = pclose(p);  // 0 exactly when the tool ended with exit code 0
   return r;
 }
 
@@ -321,15 +319,14 @@ TEST_F(PdfTest, MoreThanAHundredPagesNeverShareObjectNumbers) {
 TEST_F(PdfTest, MissingReportGivesNothing) {
   rt.memvars.declarePublic("PLIK", Value("zdublowa.prn"));
   EXPECT_EQ(PDF_ZENTA(rt), "");
-  struct stat st {};
-  EXPECT_NE(stat("PDF", &st), 0);  // no directory made
+  EXPECT_FALSE(std::filesystem::exists("PDF"));  // no directory made
 }
 
 TEST_F(PdfTest, ScreenCursorAndOutputSettingsComeBack) {
   SAY(rt, 16, 35, "pod oknem");
   SETPOS(rt, 3, 7);
   const std::string before = SAVESCREEN(rt, 0, 0, 24, 79);
-  ASSERT_EQ(mkdir("rob", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("rob"));
   convert(report({"x"}), "rob\\druk03.prn", "rob/druk03.prn");
   EXPECT_TRUE(dir.exists("PDF/druk03.PDF"));
   EXPECT_EQ(SAVESCREEN(rt, 0, 0, 24, 79), before);
@@ -343,7 +340,7 @@ TEST_F(PdfTest, ScreenCursorAndOutputSettingsComeBack) {
 }
 
 TEST_F(PdfTest, AnOlderPdfOfTheSameNameIsReplaced) {
-  ASSERT_EQ(mkdir("PDF", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("PDF"));
   dir.write("PDF/lowa.PDF", std::string(100000, 'z'));
   SET(rt, SET_MARGIN, Value(5));
   convert(report({"nowy"}));

@@ -138,7 +138,7 @@ TEST_F(ValuesTest, ValuesReadBackAfterReopening) {
 TEST_F(ValuesTest, LogicalAcceptsYesLettersAndNumbersTolerateOddText) {
   DBCLOSEAREA(rt);
   std::string b = dir.read("v.dbf");
-  size_t hdr = dbf::getU16(reinterpret_cast<const uint8_t*>(b.data()) + 8);
+  size_t hdr = le::get16(reinterpret_cast<const uint8_t*>(b.data()) + 8);
   b.replace(hdr + 1 + 10, 5, "  +7 ");  // N51
   b.replace(hdr + 1 + 10 + 5 + 8 + 4 + 8 + 3, 1, "y");  // L
   b.replace(hdr + 1 + 10 + 5, 8, " 1x3    ");  // N82: a stray letter
@@ -168,7 +168,7 @@ TEST_F(ValuesTest, AssignmentKeepsTheDeletionMark) {
   put("C10", Value("X"));
   DBCLOSEAREA(rt);
   std::string b = dir.read("v.dbf");
-  EXPECT_EQ(b[dbf::getU16(reinterpret_cast<const uint8_t*>(b.data()) + 8)], '*');
+  EXPECT_EQ(b[le::get16(reinterpret_cast<const uint8_t*>(b.data()) + 8)], '*');
 }
 
 TEST_F(ValuesTest, MemoFieldsNeedTheMemoDriverAndTheirMemoFile) {

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "runtime/runtime.h"
 #include "os/posix/posix_terminal.h"
+#include "runtime/runtime.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <iostream>
 #include <string>
 
-#include "runtime/console_errors.h"
 #include "console/console.h"
+#include "os/terminal.h"
+#include "runtime/console_errors.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
-#include "os/terminal.h"
 #include "ui/okno.h"
 
 namespace {

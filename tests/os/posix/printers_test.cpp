@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/settings.h"
 #include "os/posix/printer_device_cairo.h"
 #include "runtime/set.h"
-#include "core/settings.h"
 #include "tests/print/print_fixture.h"
 
 namespace {

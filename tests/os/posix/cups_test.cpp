@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "print/printers.h"
 #include "print/dispatch.h"
+#include "print/printers.h"
 #include "tests/print/print_fixture.h"
 
 extern char** environ;
