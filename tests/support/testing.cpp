@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 TempDir::TempDir() {
@@ -83,4 +84,28 @@ RecordingErrors& recordErrors(Runtime& rt) {
   RecordingErrors& ref = *h;
   rt.errorHandler = std::move(h);
   return ref;
+}
+
+bool haveProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+bool strictTesting() {
+  const char* ci = std::getenv("CI");
+  return ci && *ci;
+}
+
+bool waitUntil(std::chrono::milliseconds limit, const std::function<bool()>& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const bool late = std::chrono::steady_clock::now() >= deadline;
+    if (ready()) return true;
+    if (late) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
