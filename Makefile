@@ -6,6 +6,9 @@ CLANG_BUILD ?= build-clang
 # $(call configure,DIR,OPTIONS): configures a build tree, quietly.
 configure = cmake -S . -B $(1) -G Ninja -Wno-dev $(2) >/dev/null
 TIMED = scripts/timed
+# Builds other than the normal one leave the benchmarks out: they are there
+# to be compiled and checked, not measured.
+NO_BENCH = -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 
 .PHONY: all setup setup-test build demo test test-fast asan release clang install clean bench
 
@@ -33,7 +36,7 @@ demo: build
 # undefined-behaviour sanitizers; then the program and the tests compiled as a
 # Release build with g++ and as a build with clang++, whose tests run too.
 # Warnings are errors in all of them. Each stage says how long it took.
-test: setup-test
+test:
 	@$(MAKE) --no-print-directory test-fast asan release clang
 
 # The normal build's tests alone.
@@ -43,24 +46,25 @@ test-fast: setup-test
 	@$(TIMED) "tests (RelWithDebInfo, g++)" ctest --test-dir $(BUILD) --output-on-failure -j2
 
 asan: setup-test
-	@$(call configure,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=Debug -DMAPKOD_SANITIZE=ON -DMAPKOD_WERROR=ON)
+	@$(call configure,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=Debug -DMAPKOD_SANITIZE=ON -DMAPKOD_WERROR=ON $(NO_BENCH))
 	@$(TIMED) "build (sanitizers)" ninja -C $(ASAN_BUILD)
 	@ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  $(TIMED) "tests (sanitizers)" ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2 -LE nosanitize
 
 # Optimisation brings warnings of its own (and once brought a g++ false
-# positive), so the Release build compiles everything; its tests are the
-# normal build's, not run again.
+# positive), so the Release build compiles the program and the tests; the
+# tests are the normal build's, not run again.
 release: setup-test
-	@$(call configure,$(RELEASE_BUILD),-DCMAKE_BUILD_TYPE=Release -DMAPKOD_WERROR=ON)
+	@$(call configure,$(RELEASE_BUILD),-DCMAKE_BUILD_TYPE=Release -DMAPKOD_WERROR=ON $(NO_BENCH))
 	@$(TIMED) "build (Release, g++)" ninja -C $(RELEASE_BUILD)
 
 # A second compiler, for its warnings and for what it compiles differently;
-# unoptimised and without debug information, as it is built to be checked.
+# unoptimised and without debug information, which compiles fastest. All its
+# tests run, the end-to-end ones on its binary too.
 clang: setup-test
-	@$(call configure,$(CLANG_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DMAPKOD_WERROR=ON)
+	@$(call configure,$(CLANG_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DMAPKOD_WERROR=ON $(NO_BENCH))
 	@$(TIMED) "build (clang++)" ninja -C $(CLANG_BUILD)
-	@$(TIMED) "tests (clang++)" ctest --test-dir $(CLANG_BUILD) --output-on-failure -j2 -LE nosanitize
+	@$(TIMED) "tests (clang++)" ctest --test-dir $(CLANG_BUILD) --output-on-failure -j2
 
 # Installs the program and its manual page under PREFIX (default /usr/local).
 PREFIX ?= /usr/local
