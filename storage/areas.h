@@ -58,7 +58,6 @@ class WorkAreas : public WorkAreaService {
   std::unique_ptr<WorkArea> take(int n);
 
  private:
-  Runtime& rt_;
   DriverRegistry drivers_;
   std::vector<std::unique_ptr<WorkArea>> slots_;  // index = area number
   int current_ = 1;
