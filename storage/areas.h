@@ -59,7 +59,6 @@ class WorkAreas final : public WorkAreaService, public AreaSelection {
   std::unique_ptr<WorkArea> take(int n);
 
  private:
-  CoreRuntime& rt_;
   DriverRegistry drivers_;
   std::vector<std::unique_ptr<WorkArea>> slots_;  // index = area number
   int current_ = 1;

@@ -33,10 +33,6 @@ ToolRun runTool(const std::string& command) {
   return r;
 }
 
-bool haveTool(const char* name) {
-  return runTool(std::string("command -v ") + name + " >/dev/null").status == 0;
-}
-
 // The report file format: lines separated by CR LF.
 std::string report(const std::vector<std::string>& lines, bool finalBreak = true) {
   std::string s;
@@ -118,7 +114,7 @@ class PdfTest : public ::testing::Test {
 
   // qpdf finds nothing to complain about.
   void expectValid(const std::string& path = "PDF/lowa.PDF") {
-    if (!haveTool("qpdf")) GTEST_SKIP() << "qpdf not installed";
+    MAPKOD_NEED(haveProgram("qpdf"), "qpdf");
     ToolRun r = runTool("qpdf --check '" + dir.path() + "/" + path + "'");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("WARNING"), std::string::npos) << r.output;
@@ -173,7 +169,7 @@ TEST_F(PdfTest, SixtyOneLinesMakeTwoPages) {
   EXPECT_NE(pdf.object(102).find("/Contents 202 0 R"), std::string::npos);
 
   expectValid();
-  if (!haveTool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+  MAPKOD_NEED(haveProgram("pdftotext"), "pdftotext");
   auto pages = pagesText();
   ASSERT_GE(pages.size(), 2u);
   std::vector<std::string> first60(lines.begin(), lines.begin() + 60);
@@ -224,7 +220,7 @@ TEST_F(PdfTest, ParenthesesAndBackslashesAreEscaped) {
   EXPECT_EQ(texts[1], "\\\\");
   EXPECT_EQ(texts[2], "a\\)");
   expectValid();
-  if (!haveTool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+  MAPKOD_NEED(haveProgram("pdftotext"), "pdftotext");
   auto pages = pagesText();
   ASSERT_FALSE(pages.empty());
   EXPECT_NE(pages[0].find(line), std::string::npos) << pages[0];
@@ -309,7 +305,7 @@ TEST_F(PdfTest, MoreThanAHundredPagesNeverShareObjectNumbers) {
   EXPECT_EQ(Pdf::texts(pdf.stream(305)).front(), "linia 6061");
   EXPECT_NE(pdf.object(301).find("/ViewerPreferences"), std::string::npos);
   expectValid();
-  if (!haveTool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+  MAPKOD_NEED(haveProgram("pdftotext"), "pdftotext");
   auto pages = pagesText();
   ASSERT_GE(pages.size(), 102u);
   EXPECT_NE(pages[100].find("linia 6001"), std::string::npos);

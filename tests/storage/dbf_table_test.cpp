@@ -110,6 +110,13 @@ struct WalkCase {
   std::string backward;  // names met from the bottom
 };
 
+// The case's name in test listings, the same in every run.
+void PrintTo(const WalkCase& c, std::ostream* os) {
+  *os << (c.filter ? "deleted hidden" : "deleted shown") << ", deleted:";
+  if (c.deleted.empty()) *os << " none";
+  for (int r : c.deleted) *os << ' ' << r;
+}
+
 class WalkTest : public TableTest, public ::testing::WithParamInterface<WalkCase> {};
 
 TEST_P(WalkTest, SkipsOffBothEnds) {

@@ -47,6 +47,19 @@ struct StoreCase {
   const char* error;   // expected "gencode/subcode", or ""
 };
 
+// The case's name in test listings, the same in every run: the field and the
+// value put into it.
+void PrintTo(const StoreCase& c, std::ostream* os) {
+  *os << c.field << " = ";
+  switch (c.value.type()) {
+    case Value::Type::Char: *os << "'" << c.value.str() << "'"; break;
+    case Value::Type::Number: *os << c.value.num(); break;
+    case Value::Type::Date: *os << "date " << (c.value.date().empty() ? "empty" : c.value.date().dtos()); break;
+    case Value::Type::Logical: *os << (c.value.log() ? ".T." : ".F."); break;
+    default: *os << "other";
+  }
+}
+
 class StoreTest : public ValuesTest, public ::testing::WithParamInterface<StoreCase> {};
 
 TEST_P(StoreTest, StoresTheTypeTableBytes) {
