@@ -6,9 +6,9 @@
 #include <string>
 
 #include "console/console.h"
+#include "core/text.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
-#include "core/text.h"
 
 namespace {
 

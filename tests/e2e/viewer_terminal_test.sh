@@ -22,13 +22,9 @@ start_viewer() {
 }
 
 # wait_screen EXPECTED: waits until the pane shows exactly EXPECTED.
+screen_is() { [ "$(e2e_screen)" = "$1" ]; }
 wait_screen() {
-  local want=$1 i
-  for ((i = 0; i < 50; i++)); do
-    [ "$(e2e_screen)" = "$want" ] && return 0
-    sleep 0.1
-  done
-  e2e_fail "the screen was not drawn again: $(diff <(echo "$want") <(e2e_screen))"
+  e2e_until 10 screen_is "$1" || e2e_fail "the screen was not drawn again: $(diff <(echo "$1") <(e2e_screen))"
 }
 
 # --- rxvt's Alt+F5 -------------------------------------------------------------
