@@ -15,7 +15,8 @@
 #             when the report shows and T at "Podmienic ?"
 #   floor     the reference floor (mapkod-floor): the same tables, least work
 #   cp        cp of the three tables; cat: cat of them to /dev/null
-# Each run is timed by /usr/bin/time (wall, user + sys, peak resident set).
+# Each run is timed by bench/timed_run.py (wall, user + sys from the system's
+# accounting of the process, peak resident set from /usr/bin/time).
 # The table gives, over the rounds, min / median / max of each variant's
 # figures and of its ratio to the floor of the same round. The tmux run waits
 # for the script's keys, so its wall time is not comparable: its ratio is by
@@ -39,6 +40,8 @@ for b in "$sample" "$headless" "$floor" "$program"; do
   [ -x "$b" ] || { echo "missing $b (build first)" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed" >&2; exit 1; }
+python=$(command -v /usr/bin/python3 || command -v python3)
+timed=("$python" "$(cd "$(dirname "$0")" && pwd)/timed_run.py")
 if [[ " $VARIANTS " == *" tmux "* ]] && ! command -v tmux >/dev/null; then
   echo "tmux missing: the tmux variant is left out" >&2
   VARIANTS=${VARIANTS//tmux/}
@@ -61,10 +64,13 @@ trap cleanup EXIT
 results=$scratch/results  # variant round wall cpu peak_kib [after_t]
 : >"$results"
 
+# The copy is synced before the run: a page still being written back makes
+# a write to it wait, which would charge the copy's cost to the run.
 fresh_copy() {
   rm -rf "$scratch/work"
   mkdir -p "$scratch/work"
   cp "${tables[@]}" "$scratch/work/"
+  sync "$scratch/work"/*
 }
 
 now() { date +%s.%N; }
@@ -83,7 +89,7 @@ run_tmux() {
   local timing=$1 status=$scratch/tmux-status
   rm -f "$status"
   tmux -L "$sock" new-session -d -s bench -x 80 -y 25 \
-    "cd '$scratch/work' && /usr/bin/time -f '%e %U %S %M' -o '$timing' '$program'; echo \$? > '$status'; sleep 600"
+    "cd '$scratch/work' && ${timed[*]} '$timing' '$program'; echo \$? > '$status'; sleep 600"
   tmux -L "$sock" set-option -t bench status off >/dev/null
   wait_screen "| NEW_INDEKS |"
   tmux -L "$sock" send-keys -t bench Escape
@@ -103,24 +109,24 @@ run_variant() {
   case $v in
     headless)
       fresh_copy
-      /usr/bin/time -f '%e %U %S %M' -o "$timing" "$headless" "$scratch/work" ;;
+      "${timed[@]}" "$timing" "$headless" "$scratch/work" ;;
     floor)
       fresh_copy
-      /usr/bin/time -f '%e %U %S %M' -o "$timing" "$floor" "$scratch/work" >/dev/null ;;
+      "${timed[@]}" "$timing" "$floor" "$scratch/work" >/dev/null ;;
     tmux)
       fresh_copy
       run_tmux "$timing" ;;
     cp)
       rm -rf "$scratch/copy"
       mkdir -p "$scratch/copy"
-      /usr/bin/time -f '%e %U %S %M' -o "$timing" cp "${tables[@]}" "$scratch/copy/" ;;
+      "${timed[@]}" "$timing" cp "${tables[@]}" "$scratch/copy/" ;;
     cat)
-      /usr/bin/time -f '%e %U %S %M' -o "$timing" cat "${tables[@]}" >/dev/null ;;
+      "${timed[@]}" "$timing" cat "${tables[@]}" >/dev/null ;;
     *) echo "unknown variant $v" >&2; exit 2 ;;
   esac
-  # The last line: a failing command adds a line before the figures.
-  local wall user sys peak
-  read -r wall user sys peak < <(tail -n 1 "$timing")
+  local wall user sys peak code
+  read -r wall user sys peak code <"$timing"
+  [ "$code" = 0 ] || { echo "$v run $round ended with exit code $code" >&2; exit 1; }
   echo "$v $round $wall $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }') $peak ${after_t}" >>"$results"
 }
 
