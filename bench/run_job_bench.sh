@@ -4,7 +4,7 @@
 #   bench/run_job_bench.sh [BUILD_DIR]        (make bench-job runs it)
 #
 # Environment: MAPPING (100000), AS (100000), DOW (1000000) rows; RUNS (5)
-# rounds; VARIANTS ("headless tmux floor cp cat"); DATA (where the generated
+# rounds; VARIANTS ("headless tmux floor floor-sync cp cat"); DATA (where the generated
 # tables are kept between runs; default under $TMPDIR).
 #
 # In each round every variant runs once, in turn, on a fresh copy of the same
@@ -14,6 +14,9 @@
 #   tmux      the real program in an 80x25 tmux pane; the script presses Esc
 #             when the report shows and T at "Podmienic ?"
 #   floor     the reference floor (mapkod-floor): the same tables, least work
+#   floor-sync  the floor, then the three tables synced to disk (sync -d), as
+#             the job's close does with hard commit on; the ratios stay
+#             against the plain floor
 #   cp        cp of the three tables; cat: cat of them to /dev/null
 # Each run is timed by bench/timed_run.py (wall, user + sys from the system's
 # accounting of the process, peak resident set from /usr/bin/time).
@@ -29,7 +32,7 @@ MAPPING=${MAPPING:-100000}
 AS=${AS:-100000}
 DOW=${DOW:-1000000}
 RUNS=${RUNS:-5}
-VARIANTS=${VARIANTS:-headless tmux floor cp cat}
+VARIANTS=${VARIANTS:-headless tmux floor floor-sync cp cat}
 DATA=${DATA:-${TMPDIR:-/tmp}/mapkod-bench-data-$MAPPING-$AS-$DOW}
 
 sample=$build/tools/mapkod-sample
@@ -113,6 +116,9 @@ run_variant() {
     floor)
       fresh_copy
       "${timed[@]}" "$timing" "$floor" "$scratch/work" >/dev/null ;;
+    floor-sync)
+      fresh_copy
+      "${timed[@]}" "$timing" sh -c '"$1" "$2" >/dev/null && sync -d "$2"/*.DBF' sh "$floor" "$scratch/work" ;;
     tmux)
       fresh_copy
       run_tmux "$timing" ;;
@@ -149,7 +155,7 @@ awk -v variants="$VARIANTS" '
   }
   { v = $1; r = $2; wall[v, r] = $3; cpu[v, r] = $4; peak[v, r] = $5; aft[v, r] = $6; rounds[r] = 1 }
   END {
-    printf "%-9s %-26s %-26s %-26s %-26s %-10s %s\n", "variant", "wall s (min/med/max)", "cpu s", \
+    printf "%-10s %-26s %-26s %-26s %-26s %-10s %s\n", "variant", "wall s (min/med/max)", "cpu s", \
       "wall / floor", "cpu / floor", "peak MiB", "after T s"
     nv = split(variants, vs, " ")
     for (k = 1; k <= nv; k++) {
@@ -163,7 +169,7 @@ awk -v variants="$VARIANTS" '
         if (aft[v, r] != "") { na++; A[na] = aft[v, r] }
       }
       if (n == 0) continue
-      printf "%-9s %-26s %-26s %-26s %-26s %-10.1f %s\n", v, stats(W, n), stats(C, n), \
+      printf "%-10s %-26s %-26s %-26s %-26s %-10.1f %s\n", v, stats(W, n), stats(C, n), \
         (v == "tmux" ? "(waits for keys)" : stats(RW, n)), stats(RC, n), pk, (na ? stats(A, na) : "")
     }
   }' "$results"
