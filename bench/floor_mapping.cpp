@@ -21,7 +21,7 @@ const DbfField* charField(const DbfLayout& l, const char* name, std::string& why
 RowTable::RowTable(size_t rows) {
   size_t cap = 16;
   while (cap < 2 * rows + 2) cap *= 2;
-  slots_.assign(cap, 0);
+  slots_.assign(cap, Slot{});
   mask_ = cap - 1;
 }
 
@@ -41,6 +41,9 @@ bool Mapping::load(const std::string& path, std::string& why) {
       !(newIndeks_ = charField(layout_, "NEW_INDEKS", why)) || !(sww_ = charField(layout_, "SWW", why)))
     return why = path + ": " + why, false;
   marked_.assign(size_t(count()) + 1, 0);
+  newCodes_.resize((size_t(count()) + 1) * newIndeks_->length);
+  for (uint32_t r = 1; r <= count(); ++r)
+    std::memcpy(newCodes_.data() + size_t(r) * newIndeks_->length, record(r) + newIndeks_->offset, newIndeks_->length);
   dirtyBlock_.assign(count() / recordsPerBlock(layout_.recordLength) + 1, 0);
   return true;
 }
@@ -115,30 +118,56 @@ CodeLookup::CodeLookup(const Mapping& m, uint32_t targetMagWidth, uint32_t targe
       magWidth_(targetMagWidth),
       indeksWidth_(targetIndeksWidth),
       hashed_(targetMagWidth == m.mag().length && targetIndeksWidth == m.indeks().length &&
-              m.mag().length + m.indeks().length + 4 <= 256),
-      table_(hashed_ ? m.count() : 0) {
+              m.mag().length + m.indeks().length + 4 <= 256) {
   if (hashed_)
     buildHash();
   else
     buildSorted();
 }
 
-bool CodeLookup::sameKey(uint32_t recno, const uint8_t* mag, const uint8_t* indeks) const {
-  const uint8_t* rec = m_.record(recno);
-  return !std::memcmp(rec + m_.mag().offset, mag, magWidth_) &&
-         !std::memcmp(rec + m_.indeks().offset, indeks, indeksWidth_);
+namespace {
+uint32_t load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+}  // namespace
+
+// The entry holding the key, or the empty entry where it goes.
+uint8_t* CodeLookup::probe(uint64_t hash, const uint8_t* mag, const uint8_t* indeks) {
+  const uint32_t tag = uint32_t(hash >> 32);
+  for (uint64_t i = hash & mask_;; i = (i + 1) & mask_) {
+    uint8_t* e = entry(i);
+    if (load32(e) == 0) return e;
+    if (load32(e + 4) == tag && !std::memcmp(e + 8, mag, magWidth_) &&
+        !std::memcmp(e + 8 + magWidth_, indeks, indeksWidth_))
+      return e;
+  }
 }
 
 void CodeLookup::buildHash() {
+  const uint32_t nw = m_.newIndeks().length;
+  entrySize_ = 8 + magWidth_ + indeksWidth_ + nw;
+  size_t cap = 16;
+  while (cap < 2 * size_t(m_.count()) + 2) cap *= 2;
+  entries_.assign(cap * entrySize_, 0);
+  mask_ = cap - 1;
   for (uint32_t r = 1; r <= m_.count(); ++r) {
     if (m_.deleted(r)) continue;
     const uint8_t* rec = m_.record(r);
     const uint8_t* mag = rec + m_.mag().offset;
     const uint8_t* indeks = rec + m_.indeks().offset;
-    uint32_t& s = table_.slot(hashBytes(mag, magWidth_, indeks, indeksWidth_),
-                              [&](uint32_t o) { return sameKey(o, mag, indeks); });
-    if (s != 0 && str4Rank(r) < str4Rank(s)) ++keysReordered_;
-    if (s == 0 || str4Rank(r) < str4Rank(s)) s = r;
+    uint64_t h = hashBytes(mag, magWidth_, indeks, indeksWidth_);
+    uint8_t* e = probe(h, mag, indeks);
+    uint32_t held = load32(e);
+    if (held != 0 && str4Rank(r) < str4Rank(held)) ++keysReordered_;
+    if (held != 0 && str4Rank(r) > str4Rank(held)) continue;
+    store32(e, r);
+    store32(e + 4, uint32_t(h >> 32));
+    std::memcpy(e + 8, mag, magWidth_);
+    std::memcpy(e + 8 + magWidth_, indeks, indeksWidth_);
+    std::memcpy(e + 8 + magWidth_ + indeksWidth_, m_.newCode(r), nw);
   }
 }
 
@@ -171,7 +200,7 @@ void CodeLookup::buildSorted() {
   order_.swap(order);
 }
 
-uint32_t CodeLookup::findSorted(const uint8_t* mag, const uint8_t* indeks) {
+CodeLookup::Found CodeLookup::findSorted(const uint8_t* mag, const uint8_t* indeks) {
   text_.assign(reinterpret_cast<const char*>(mag), magWidth_);
   text_.append(reinterpret_cast<const char*>(indeks), indeksWidth_);
   if (text_.size() > keyLength_) text_.resize(keyLength_);
@@ -185,14 +214,17 @@ uint32_t CodeLookup::findSorted(const uint8_t* mag, const uint8_t* indeks) {
     else
       hi = mid;
   }
-  if (lo < order_.size() && !std::memcmp(&keys_[lo * keyLength_], text_.data(), n)) return order_[lo];
-  return 0;
+  if (lo < order_.size() && !std::memcmp(&keys_[lo * keyLength_], text_.data(), n))
+    return {order_[lo], m_.newCode(order_[lo])};
+  return {};
 }
 
-uint32_t CodeLookup::find(const uint8_t* mag, const uint8_t* indeks) {
+CodeLookup::Found CodeLookup::find(const uint8_t* mag, const uint8_t* indeks) {
   if (!hashed_) return findSorted(mag, indeks);
-  return table_.slot(hashBytes(mag, magWidth_, indeks, indeksWidth_),
-                     [&](uint32_t o) { return sameKey(o, mag, indeks); });
+  const uint8_t* e = probe(hashBytes(mag, magWidth_, indeks, indeksWidth_), mag, indeks);
+  uint32_t row = load32(e);
+  if (row == 0) return {};
+  return {row, e + 8 + magWidth_ + indeksWidth_};
 }
 
 }  // namespace floorbench

@@ -31,7 +31,8 @@
 namespace floorbench {
 
 // Record numbers in an open-addressed table, found by a hash of their key
-// bytes; the caller says which stored row holds an equal key.
+// bytes; the caller says which stored row holds an equal key. Each slot keeps
+// the hash's high bits too, so a probe compares keys only when they match.
 class RowTable {
  public:
   explicit RowTable(size_t rows);
@@ -39,23 +40,35 @@ class RowTable {
   // (0) where such a row goes.
   template <class Same>
   uint32_t& slot(uint64_t hash, Same same) {
+    const uint32_t tag = uint32_t(hash >> 32);
     for (uint64_t i = hash & mask_;; i = (i + 1) & mask_) {
-      uint32_t& s = slots_[i];
-      if (s == 0 || same(s)) return s;
+      Slot& s = slots_[i];
+      if (s.row == 0) {
+        s.tag = tag;
+        return s.row;
+      }
+      if (s.tag == tag && same(s.row)) return s.row;
     }
   }
 
  private:
-  std::vector<uint32_t> slots_;
+  struct Slot {
+    uint32_t row = 0;
+    uint32_t tag = 0;
+  };
+  std::vector<Slot> slots_;
   uint64_t mask_;
 };
 
-// FNV-1a over one or two stretches of bytes.
+// FNV-1a over one or two stretches of bytes, its bits mixed at the end: the
+// codes differ mostly in their last digits, and the table masks the low bits.
 inline uint64_t hashBytes(const uint8_t* a, size_t na, const uint8_t* b = nullptr, size_t nb = 0,
                           uint64_t h = 0xcbf29ce484222325ull) {
   for (size_t i = 0; i < na; ++i) h = (h ^ a[i]) * 0x100000001b3ull;
   for (size_t i = 0; i < nb; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
-  return h;
+  h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdull;
+  h = (h ^ (h >> 33)) * 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
 }
 
 class Mapping {
@@ -76,6 +89,9 @@ class Mapping {
   const DbfField& indeks() const { return *indeks_; }
   const DbfField& newIndeks() const { return *newIndeks_; }
   bool marked(uint32_t recno) const { return marked_[recno] != 0; }
+  // NEW_INDEKS of a row, from a compact copy: the pass reads it once per
+  // target row, and the records themselves are spread over the whole file.
+  const uint8_t* newCode(uint32_t recno) const { return newCodes_.data() + size_t(recno) * newIndeks_->length; }
   uint32_t blocksWritten() const { return blocksWritten_; }
   // Groups of equal new codes whose first row in key order is not their
   // lowest record number (a record from 10000 on came first).
@@ -95,6 +111,7 @@ class Mapping {
   const DbfField* newIndeks_ = nullptr;
   const DbfField* sww_ = nullptr;
   std::vector<uint8_t> marked_;      // by record number
+  std::vector<uint8_t> newCodes_;    // NEW_INDEKS by record number
   std::vector<uint8_t> dirtyBlock_;  // by 1 MiB block of records
   uint32_t blocksWritten_ = 0;
   uint32_t groupsReordered_ = 0;
@@ -107,23 +124,32 @@ class Mapping {
 // stretch of the key) a binary search in the sorted keys.
 class CodeLookup {
  public:
+  struct Found {
+    uint32_t row = 0;               // record number, 0 for none
+    const uint8_t* code = nullptr;  // its NEW_INDEKS
+  };
   CodeLookup(const Mapping& m, uint32_t targetMagWidth, uint32_t targetIndeksWidth);
-  // The record number found, 0 for none.
-  uint32_t find(const uint8_t* mag, const uint8_t* indeks);
+  Found find(const uint8_t* mag, const uint8_t* indeks);
   bool hashed() const { return hashed_; }
   // Keys (hash path) whose row is not their lowest live record number.
   uint32_t keysReordered() const { return keysReordered_; }
 
  private:
-  bool sameKey(uint32_t recno, const uint8_t* mag, const uint8_t* indeks) const;
+  uint8_t* entry(uint64_t slot) { return entries_.data() + slot * entrySize_; }
+  uint8_t* probe(uint64_t hash, const uint8_t* mag, const uint8_t* indeks);
   void buildHash();
   void buildSorted();
-  uint32_t findSorted(const uint8_t* mag, const uint8_t* indeks);
+  Found findSorted(const uint8_t* mag, const uint8_t* indeks);
 
   const Mapping& m_;
   uint32_t magWidth_, indeksWidth_;
   bool hashed_;
-  RowTable table_;
+  // Hash path: open addressing over entries holding the record number (0:
+  // empty), the hash's high bits, MAG + INDEKS and NEW_INDEKS, so that a
+  // lookup reads one place in memory.
+  std::vector<uint8_t> entries_;
+  size_t entrySize_ = 0;
+  uint64_t mask_ = 0;
   // Sorted path: every live row's key bytes (keyLength_ each) in index order.
   uint32_t keyLength_ = 0;
   std::vector<uint8_t> keys_;

@@ -8,7 +8,8 @@
 
 namespace floorbench {
 
-bool rewriteTarget(const std::string& path, const Mapping& mapping, PassCounts& counts, std::string& why) {
+bool rewriteTarget(const std::string& path, const Mapping& mapping, Lookups& lookups, PassCounts& counts,
+                   std::string& why) {
   DbfLayout layout;
   if (!readDbfLayout(path, layout, why)) return false;
   const DbfField* mag = layout.field("MAG");
@@ -18,7 +19,7 @@ bool rewriteTarget(const std::string& path, const Mapping& mapping, PassCounts& 
   BlockFile file;
   if (!file.open(path, true)) return why = "cannot open " + path + " for writing", false;
 
-  CodeLookup lookup(mapping, mag->length, indeks->length);
+  CodeLookup& lookup = lookups.forWidths(mag->length, indeks->length);
   counts.hashed = lookup.hashed();
   counts.keysReordered = lookup.keysReordered();
   counts.rows = layout.count;
@@ -39,15 +40,15 @@ bool rewriteTarget(const std::string& path, const Mapping& mapping, PassCounts& 
         ++counts.deleted;
         continue;
       }
-      uint32_t row = lookup.find(rec + mag->offset, rec + indeks->offset);
-      if (row == 0) continue;
+      CodeLookup::Found hit = lookup.find(rec + mag->offset, rec + indeks->offset);
+      if (hit.row == 0) continue;
       ++counts.found;
-      const uint8_t* code = mapping.record(row) + mapping.newIndeks().offset;
+      const uint8_t* code = hit.code;
       if (code[0] == ' ') {
         ++counts.noCode;
         continue;
       }
-      if (mapping.marked(row)) {
+      if (mapping.marked(hit.row)) {
         ++counts.held;
         continue;
       }

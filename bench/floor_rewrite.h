@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "bench/floor_mapping.h"
 
@@ -22,8 +25,25 @@ struct PassCounts {
   uint32_t keysReordered = 0;  // see CodeLookup::keysReordered
 };
 
+// The lookups made so far, one per pair of target field widths: AS.DBF and
+// DOW.DBF usually share one.
+class Lookups {
+ public:
+  explicit Lookups(const Mapping& m) : m_(m) {}
+  CodeLookup& forWidths(uint32_t magWidth, uint32_t indeksWidth) {
+    auto& l = made_[{magWidth, indeksWidth}];
+    if (!l) l = std::make_unique<CodeLookup>(m_, magWidth, indeksWidth);
+    return *l;
+  }
+
+ private:
+  const Mapping& m_;
+  std::map<std::pair<uint32_t, uint32_t>, std::unique_ptr<CodeLookup>> made_;
+};
+
 // False with `why` when the table cannot be read or written or lacks
 // character fields MAG and INDEKS.
-bool rewriteTarget(const std::string& path, const Mapping& mapping, PassCounts& counts, std::string& why);
+bool rewriteTarget(const std::string& path, const Mapping& mapping, Lookups& lookups, PassCounts& counts,
+                   std::string& why);
 
 }  // namespace floorbench

@@ -68,11 +68,12 @@ int main(int argc, char** argv) {
                 mapping.count(), deleted, marks, mapping.blocksWritten(), mapping.groupsReordered(),
                 int(mapping.firstMarked()));
   }
+  Lookups lookups(mapping);
   for (const char* table : {"AS", "DOW"}) {
     std::string path = findFileNoCase(dir, std::string(table) + ".DBF");
     if (path.empty()) continue;
     PassCounts counts;
-    if (!rewriteTarget(path, mapping, counts, why)) {
+    if (!rewriteTarget(path, mapping, lookups, counts, why)) {
       std::fprintf(stderr, "mapkod-floor: %s\n", why.c_str());
       return 1;
     }
