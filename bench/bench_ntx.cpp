@@ -7,7 +7,8 @@
 // same way, sorts them in memory and writes the sorted entries with one
 // write (the build should stay within 1.25 times it); BM_SortedArraySeek
 // finds the same partial keys by binary search in a sorted array (a seek in
-// a fully cached index should stay within 1.3 times it).
+// a fully cached index should stay within 1.3 times it). BM_MakeKeys times
+// the key making that the build and BM_SortAndWrite both include.
 //
 // Keys are made on the fly from the record number, as the table driver
 // would evaluate them, so that no test data inflates the peak memory.
@@ -161,6 +162,12 @@ bool entryLess(const Entry& a, const Entry& b) {
   int c = std::memcmp(a.key, b.key, sizeof a.key);
   return c < 0 || (c == 0 && a.recno < b.recno);
 }
+
+// Making the keys alone, the part both of the above share.
+void BM_MakeKeys(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(makeEntries().data());
+}
+BENCHMARK(BM_MakeKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SortAndWrite(benchmark::State& state) {
   scratch();
