@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 SETUP_STAMP := $(BUILD)/.deps-ok
 
-.PHONY: all setup build demo test test-fast asan clean bench
+.PHONY: all setup build demo test test-fast asan clean bench bench-job
 
 all: build
 
@@ -33,6 +33,11 @@ test-fast: build
 
 bench: build
 	@bench/run.sh $(BUILD)
+
+# The whole job against the reference floor, cp and cat (bench/run_job_bench.sh
+# tells the sizes and rounds it takes from the environment).
+bench-job: build
+	@bench/run_job_bench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
