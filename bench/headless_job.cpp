@@ -2,7 +2,8 @@
 //
 // The whole job as the program runs it (MAIN: report, viewer, confirmation,
 // replacement pass), on the headless terminal: the keys Esc (leave the
-// viewer) and T (answer "Podmienic ?") are typed as the program waits, and
+// viewer) and T (answer "Podmienic ?") are typed as the program waits (Enter
+// before them when a journal says an earlier pass is to be undone), and
 // the one-second pauses of held-back rows take no time. For the benchmark
 // and the oracle test, which compare its tables with the reference floor's.
 //
@@ -14,13 +15,14 @@
 #include <memory>
 
 #include "job/mapkod_main.h"
-#include "platform/runtime.h"
+#include "console/headless_terminal.h"
+#include "runtime/runtime.h"
 
 namespace {
 
 class FailingErrors : public ErrorHandler {
  public:
-  ErrorAction handle(Runtime&, const ErrorReport& r) override {
+  ErrorAction handle(const ErrorReport& r) override {
     std::fprintf(stderr, "mapkod-headless: %s %s\n", r.text().c_str(), r.dosLine().c_str());
     throw ProgramEnd{3};
   }
@@ -44,6 +46,9 @@ int main(int argc, char** argv) {
   Runtime rt(std::move(terminal));
   rt.errorHandler = std::make_unique<FailingErrors>();
   registerJob(rt);
+  // An earlier run that was cut off mid-pass left its journal: the window
+  // that says the pass was undone waits for a key first.
+  if (std::filesystem::exists("mapkod.jrn")) keys.pushKey(13);
   keys.pushKeyAfter(27, 10);
   keys.pushKeyAfter('t', 20);
   int code = 0;
