@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime.h"
 #include "core/text.h"
+#include "runtime/runtime.h"
 #include "storage/ntx_build.h"
 #include "storage/ntx_index.h"
 

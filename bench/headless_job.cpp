@@ -1,4 +1,4 @@
-// mapkod-headless [DIR]
+// mapkod-headless [--batch KIB] [DIR]
 //
 // The whole job as the program runs it (MAIN: report, viewer, confirmation,
 // replacement pass), on the headless terminal: the keys Esc (leave the
@@ -9,16 +9,43 @@
 //
 // Any error report is written to standard error and ends the run with exit
 // code 3, so that a run that went wrong never passes for a result.
+//
+// --batch sets the changed bytes a table gathers before it writes them (and
+// syncs the journal first); the tests of interrupted passes make it small,
+// so that a small table goes out in many batches.
+//
+// SIGUSR1 stands for the user pressing Alt+C: the program's next poll of the
+// user break finds it, as it would find the key (the interrupted-pass tests
+// cancel the job this way at chosen moments).
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "job/mapkod_main.h"
 #include "console/headless_terminal.h"
 #include "runtime/runtime.h"
+#include "storage/areas.h"
 
 namespace {
+
+volatile std::sig_atomic_t altCPressed = 0;
+
+void pressAltC(int) { altCPressed = 1; }
+
+class SignalledTerminal : public HeadlessTerminal {
+ public:
+  bool takeBreak(bool altC) override {
+    if (altC && altCPressed) {
+      altCPressed = 0;
+      return true;
+    }
+    return HeadlessTerminal::takeBreak(altC);
+  }
+};
 
 class FailingErrors : public ErrorHandler {
  public:
@@ -31,21 +58,29 @@ class FailingErrors : public ErrorHandler {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-    std::fprintf(stderr, "usage: mapkod-headless [DIR]\n");
+  size_t batchKib = 0;
+  int arg = 1;
+  if (arg + 1 < argc && std::string_view(argv[arg]) == "--batch") {
+    batchKib = size_t(std::strtoul(argv[arg + 1], nullptr, 10));
+    arg += 2;
+  }
+  if (argc > arg + 1 || (argc == arg + 1 && argv[arg][0] == '-') || (arg == 3 && batchKib == 0)) {
+    std::fprintf(stderr, "usage: mapkod-headless [--batch KIB] [DIR]\n");
     return 2;
   }
   std::error_code ec;
-  if (argc == 2) std::filesystem::current_path(argv[1], ec);
+  if (argc == arg + 1) std::filesystem::current_path(argv[arg], ec);
   if (ec) {
-    std::fprintf(stderr, "mapkod-headless: %s: %s\n", argv[1], ec.message().c_str());
+    std::fprintf(stderr, "mapkod-headless: %s: %s\n", argv[arg], ec.message().c_str());
     return 2;
   }
-  auto terminal = std::make_unique<HeadlessTerminal>();
+  std::signal(SIGUSR1, pressAltC);
+  auto terminal = std::make_unique<SignalledTerminal>();
   HeadlessTerminal& keys = *terminal;
   Runtime rt(std::move(terminal));
   rt.errorHandler = std::make_unique<FailingErrors>();
   registerJob(rt);
+  if (batchKib != 0) workAreas(rt).blockLimits.batch = batchKib * 1024;
   // An earlier run that was cut off mid-pass left its journal: the window
   // that says the pass was undone waits for a key first.
   if (std::filesystem::exists("mapkod.jrn")) keys.pushKey(13);

@@ -11,7 +11,7 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
-WorkAreas::WorkAreas(CoreRuntime& rt) : rt_(rt) { drivers_.registerStandard(); }
+WorkAreas::WorkAreas(CoreRuntime&) { drivers_.registerStandard(); }
 
 WorkAreas::~WorkAreas() {
   // Tables still open are closed quietly, each while still in its area (an
@@ -98,6 +98,9 @@ void WorkAreas::place(int n, std::unique_ptr<WorkArea> table) {
   if (n < 1 || n > kMaxArea) return;
   if (size_t(n) >= slots_.size()) slots_.resize((size_t(n) / kGrowth + 1) * kGrowth);
   table->setAreaNumber(n);
+  if (blockLimits.budget != RecordBlocks::kDefaultBudget || blockLimits.batch != RecordBlocks::kDefaultBatch) {
+    if (auto* d = dynamic_cast<DbfArea*>(table.get())) d->setBlockLimits(blockLimits.budget, blockLimits.batch);
+  }
   slots_[size_t(n)] = std::move(table);
 }
 

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "core/core_runtime.h"
+#include "storage/dbf_blocks.h"
 #include "storage/drivers.h"
 #include "storage/workarea.h"
 
-class WorkAreas : public WorkAreaService {
+class WorkAreas final : public WorkAreaService, public AreaSelection {
  public:
   static constexpr int kMaxArea = 65535;
 
@@ -28,11 +29,12 @@ class WorkAreas : public WorkAreaService {
   DriverRegistry& drivers() { return drivers_; }
   std::string defaultDriver = "DBFNTX";
 
-  int current() const { return current_; }
+  // AreaSelection
+  int current() const override { return current_; }
   // Makes `n` (1..65535) the current area, used or not.
-  void select(int n) { current_ = n; }
+  void select(int n) override { current_ = n; }
   // The table in area n, or nullptr when the area is free.
-  WorkArea* at(int n) const;
+  WorkArea* at(int n) const override;
   WorkArea* cur() const { return at(current_); }
   int lowestFree() const;
   // Used area numbers in increasing order.
@@ -57,8 +59,18 @@ class WorkAreas : public WorkAreaService {
   // Frees area n without closing (the object is destroyed quietly).
   std::unique_ptr<WorkArea> take(int n);
 
+  // The memory a table opened for sole use may hold in record blocks, and
+  // the changed bytes it gathers before it writes them (storage/
+  // dbf_blocks.h); for tables placed in an area from now on. Benchmarks
+  // and tests of interrupted passes set them; the program keeps the
+  // defaults.
+  struct BlockLimits {
+    size_t budget = RecordBlocks::kDefaultBudget;
+    size_t batch = RecordBlocks::kDefaultBatch;
+  };
+  BlockLimits blockLimits;
+
  private:
-  CoreRuntime& rt_;
   DriverRegistry drivers_;
   std::vector<std::unique_ptr<WorkArea>> slots_;  // index = area number
   int current_ = 1;

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "os/environment.h"
 #include "core/core_runtime.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "os/environment.h"
 #include "storage/block_journal.h"
 #include "storage/dbf_format.h"
 
@@ -442,6 +442,15 @@ bool DbfArea::close() {
   dataName_.clear();
   memoName_.clear();
   return ok;
+}
+
+bool DbfArea::setBlockLimits(size_t budget, size_t batch) {
+  if (data_ < 0 || shared_) return true;
+  // The blocks are sized anew, so what they hold goes to the file first.
+  if (!goCold() || !writeBackBlocks()) return false;
+  blocks_.setLimits(budget, batch);
+  blocks_.configure(data_, hdrLen_, recLen_);
+  return true;
 }
 
 bool DbfArea::attachJournal(std::shared_ptr<BlockJournal> journal, int table) {

@@ -123,6 +123,10 @@ class DbfArea : public WorkArea {
   // every change is noted in it before it is made; closing the table commits
   // its data to disk and tells the journal.
   bool attachJournal(std::shared_ptr<BlockJournal> journal, int table);
+  // The memory of the record blocks and the changed bytes gathered before a
+  // write (RecordBlocks::setLimits); writes what is held first. False when
+  // that write failed (reported).
+  bool setBlockLimits(size_t budget, size_t batch);
   // The record blocks (sole use), for tests and benchmarks.
   RecordBlocks& blocks() { return blocks_; }
 

@@ -11,7 +11,9 @@ void RecordBlocks::configure(int handle, uint32_t headerLength, uint32_t recordL
   handle_ = handle;
   hdrLen_ = headerLength;
   recLen_ = std::max<uint32_t>(1, recordLength);
-  per_ = std::max<uint32_t>(1, uint32_t(kBlockBytes / recLen_));
+  // A block is never larger than a batch, so a small batch still writes
+  // in small steps.
+  per_ = std::max<uint32_t>(1, uint32_t(std::min(kBlockBytes, batch_) / recLen_));
 }
 
 void RecordBlocks::clear() {

@@ -50,7 +50,8 @@ class RecordBlocks {
   void configure(int handle, uint32_t headerLength, uint32_t recordLength);
   // Forgets every block, dirty or not, and frees their memory.
   void clear();
-  // Memory limits, in bytes; the batch is kept below the budget.
+  // Memory limits, in bytes; the batch is kept below the budget. A batch
+  // below kBlockBytes makes the blocks of the next configure() that small.
   void setLimits(size_t budget, size_t batch);
 
   // The bytes of record n (1 <= n <= count, the table's record count),

@@ -28,7 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "storage/dbf_format.h"
+#include "core/endian.h"
 
 namespace journal {
 
@@ -43,15 +43,10 @@ constexpr size_t kTablePayload = 18;  // before the name
 constexpr size_t kBatchPayload = 8;   // before the spans
 constexpr size_t kSpanHead = 8;
 
-using dbf::getU16;
-using dbf::getU32;
-using dbf::putU16;
-using dbf::putU32;
-
-inline uint64_t getU64(const uint8_t* p) { return uint64_t(getU32(p)) | (uint64_t(getU32(p + 4)) << 32); }
+inline uint64_t getU64(const uint8_t* p) { return uint64_t(le::get32(p)) | (uint64_t(le::get32(p + 4)) << 32); }
 inline void putU64(uint8_t* p, uint64_t v) {
-  putU32(p, uint32_t(v));
-  putU32(p + 4, uint32_t(v >> 32));
+  le::put32(p, uint32_t(v));
+  le::put32(p + 4, uint32_t(v >> 32));
 }
 
 // A 64-bit checksum that tells a frame from a torn or stale one: every byte

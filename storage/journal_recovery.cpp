@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/core_runtime.h"
+#include "storage/dbf_format.h"
 #include "storage/journal_format.h"
 
 namespace {
@@ -71,7 +72,7 @@ JournalRecovery::State JournalRecovery::inspect() {
     uint8_t head[dbf::kHeaderSize];
     if (rt_.files.size(th) != int64_t(t.size) ||
         rt_.files.readAt(th, 0, head, sizeof head) != int64_t(sizeof head) ||
-        dbf::getU16(head + 8) != t.headerLength || dbf::getU16(head + 10) != t.recordLength)
+        le::get16(head + 8) != t.headerLength || le::get16(head + 10) != t.recordLength)
       return refuse(State::Changed, t.name);
   }
   std::vector<uint8_t> payload;
@@ -89,7 +90,7 @@ bool JournalRecovery::readFrames() {
   if (journalSize_ < int64_t(sizeof head) || rt_.files.readAt(h, 0, head, sizeof head) != int64_t(sizeof head))
     return false;
   if (std::memcmp(head, journal::kMagic, sizeof journal::kMagic) != 0 ||
-      journal::getU32(head + 8) != journal::kVersion || journal::getU64(head + 24) != journal::checksum(head, 24))
+      le::get32(head + 8) != journal::kVersion || journal::getU64(head + 24) != journal::checksum(head, 24))
     return false;
   const uint64_t nonce = journal::getU64(head + 16);
   std::vector<uint8_t> frame;
@@ -98,7 +99,7 @@ bool JournalRecovery::readFrames() {
     if (pos + int64_t(journal::kFrameHead + journal::kFrameTail) > journalSize_) break;
     frame.resize(journal::kFrameHead);
     if (rt_.files.readAt(h, pos, frame.data(), int64_t(journal::kFrameHead)) != int64_t(journal::kFrameHead)) break;
-    const uint32_t length = journal::getU32(frame.data());
+    const uint32_t length = le::get32(frame.data());
     const uint8_t kind = frame[4];
     if (journal::getU64(frame.data() + 8) != nonce) break;
     const int64_t whole = int64_t(journal::kFrameHead) + length + int64_t(journal::kFrameTail);
@@ -113,18 +114,18 @@ bool JournalRecovery::readFrames() {
     const uint8_t* p = frame.data() + journal::kFrameHead;
     if (kind == journal::kTable) {
       if (length < journal::kTablePayload) break;
-      const size_t nameLength = journal::getU16(p + 16);
-      if (journal::getU16(p) != tables_.size() || journal::kTablePayload + nameLength != length) break;
+      const size_t nameLength = le::get16(p + 16);
+      if (le::get16(p) != tables_.size() || journal::kTablePayload + nameLength != length) break;
       Table t;
-      t.headerLength = journal::getU16(p + 2);
-      t.recordLength = journal::getU16(p + 4);
+      t.headerLength = le::get16(p + 2);
+      t.recordLength = le::get16(p + 4);
       t.size = journal::getU64(p + 8);
       t.name.assign(reinterpret_cast<const char*>(p + journal::kTablePayload), nameLength);
       if (t.recordLength == 0) break;
       tables_.push_back(std::move(t));
     } else if (kind == journal::kBatch) {
       if (length < journal::kBatchPayload) break;
-      const int table = journal::getU16(p);
+      const int table = le::get16(p);
       if (size_t(table) >= tables_.size()) break;
       batches_.push_back({pos + int64_t(journal::kFrameHead), length, table});
     } else {
@@ -142,13 +143,13 @@ bool JournalRecovery::checkSpans(const Batch& b, std::vector<uint8_t>& payload) 
   if (rt_.files.readAt(journal_.get(), b.payloadAt, payload.data(), b.payloadLength) != int64_t(b.payloadLength))
     return false;
   const Table& t = tables_[size_t(b.table)];
-  const uint32_t count = journal::getU32(payload.data() + 4);
+  const uint32_t count = le::get32(payload.data() + 4);
   size_t at = journal::kBatchPayload;
   for (uint32_t i = 0; i < count; ++i) {
     if (at + journal::kSpanHead > payload.size()) return false;
     const uint8_t* s = payload.data() + at;
-    const uint32_t recno = journal::getU32(s);
-    const uint32_t offset = journal::getU16(s + 4), length = journal::getU16(s + 6);
+    const uint32_t recno = le::get32(s);
+    const uint32_t offset = le::get16(s + 4), length = le::get16(s + 6);
     if (recno == 0 || length == 0 || offset + length > t.recordLength) return false;
     const uint64_t end = t.headerLength + uint64_t(recno) * t.recordLength;
     if (end > t.size) return false;
@@ -181,15 +182,15 @@ bool JournalRecovery::undo(const Batch& b, std::vector<uint8_t>& payload) {
   const Table& t = tables_[size_t(b.table)];
   const int h = t.file.get();
   std::vector<Span> spans;
-  const uint32_t count = journal::getU32(payload.data() + 4);
+  const uint32_t count = le::get32(payload.data() + 4);
   spans.reserve(count);
   uint64_t low = UINT64_MAX, high = 0;
   size_t at = journal::kBatchPayload;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* s = payload.data() + at;
-    const uint32_t recno = journal::getU32(s);
-    const uint32_t length = journal::getU16(s + 6);
-    const uint64_t pos = t.headerLength + uint64_t(recno - 1) * t.recordLength + journal::getU16(s + 4);
+    const uint32_t recno = le::get32(s);
+    const uint32_t length = le::get16(s + 6);
+    const uint64_t pos = t.headerLength + uint64_t(recno - 1) * t.recordLength + le::get16(s + 4);
     spans.push_back({pos, length, s + journal::kSpanHead});
     low = std::min(low, pos);
     high = std::max(high, pos + length);

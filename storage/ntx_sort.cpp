@@ -76,7 +76,7 @@ int Sorter::compareRest(const uint8_t* a, const uint8_t* b) const {
 void Sorter::add(const uint8_t* key, uint32_t recno) {
   uint8_t* e = entry(collected_);
   std::memcpy(e, key, size_t(keyLength_));
-  put32(e + keyLength_, recno);
+  le::put32(e + keyLength_, recno);
   if (++collected_ == runSize_) {
     sortRun();
     spillRun();
@@ -206,7 +206,7 @@ bool Sorter::next(const uint8_t*& key, uint32_t& recno) {
   if (runs_.empty()) {
     if (outPos_ >= keys_.size()) return false;
     key = entry(keys_[outPos_++].index);
-    recno = get32(key + keyLength_);
+    recno = le::get32(key + keyLength_);
     return true;
   }
   if (advancePending_) {
@@ -220,7 +220,7 @@ bool Sorter::next(const uint8_t*& key, uint32_t& recno) {
   }
   if (exhausted_[winner_]) return false;
   key = entry(runs_[winner_].bufPos);
-  recno = get32(key + keyLength_);
+  recno = le::get32(key + keyLength_);
   advancePending_ = true;
   return true;
 }

@@ -1,6 +1,7 @@
 #include "storage/rollback_journal.h"
 
 #include <chrono>
+#include <cstring>
 #include <random>
 
 #include "core/core_runtime.h"
@@ -37,7 +38,7 @@ std::shared_ptr<RollbackJournal> RollbackJournal::create(CoreRuntime& rt, std::s
   uint64_t nonce = freshNonce();
   uint8_t head[journal::kHeaderSize] = {};
   std::memcpy(head, journal::kMagic, sizeof journal::kMagic);
-  journal::putU32(head + 8, journal::kVersion);
+  le::put32(head + 8, journal::kVersion);
   journal::putU64(head + 16, nonce);
   journal::putU64(head + 24, journal::checksum(head, 24));
   bool ok = rt.files.writeAt(h, 0, head, sizeof head) == int64_t(sizeof head) && rt.files.commit(h) &&
@@ -66,7 +67,7 @@ bool RollbackJournal::fail(int oscode) {
 
 bool RollbackJournal::append(std::vector<uint8_t>& frame) {
   const size_t payload = frame.size() - journal::kFrameHead;
-  journal::putU32(frame.data(), uint32_t(payload));
+  le::put32(frame.data(), uint32_t(payload));
   frame.resize(frame.size() + journal::kFrameTail);
   journal::putU64(frame.data() + journal::kFrameHead + payload,
                   journal::checksum(frame.data(), journal::kFrameHead + payload));
@@ -87,11 +88,11 @@ bool RollbackJournal::attach(DbfArea& table) {
   frameHead(f, journal::kTable, nonce_);
   f.resize(journal::kFrameHead + journal::kTablePayload + name.size(), 0);
   uint8_t* p = f.data() + journal::kFrameHead;
-  journal::putU16(p, uint16_t(number));
-  journal::putU16(p + 2, table.headerLength());
-  journal::putU16(p + 4, table.recordLength());
+  le::put16(p, uint16_t(number));
+  le::put16(p + 2, table.headerLength());
+  le::put16(p + 4, table.recordLength());
   journal::putU64(p + 8, uint64_t(size));
-  journal::putU16(p + 16, uint16_t(name.size()));
+  le::put16(p + 16, uint16_t(name.size()));
   std::memcpy(p + journal::kTablePayload, name.data(), name.size());
   if (!append(f)) return false;
   tables_.emplace_back();
@@ -102,7 +103,7 @@ bool RollbackJournal::attach(DbfArea& table) {
 void RollbackJournal::startBatch(Table& t, int table) {
   frameHead(t.pending, journal::kBatch, nonce_);
   t.pending.resize(journal::kFrameHead + journal::kBatchPayload, 0);
-  journal::putU16(t.pending.data() + journal::kFrameHead, uint16_t(table));
+  le::put16(t.pending.data() + journal::kFrameHead, uint16_t(table));
   t.spans = 0;
 }
 
@@ -112,9 +113,9 @@ void RollbackJournal::noteChange(int table, uint32_t recno, uint32_t offset, uin
   size_t at = b.size();
   b.resize(at + journal::kSpanHead + length);
   uint8_t* p = b.data() + at;
-  journal::putU32(p, recno);
-  journal::putU16(p + 4, uint16_t(offset));
-  journal::putU16(p + 6, uint16_t(length));
+  le::put32(p, recno);
+  le::put16(p + 4, uint16_t(offset));
+  le::put16(p + 6, uint16_t(length));
   std::memcpy(p + journal::kSpanHead, before, length);
   ++tables_[size_t(table)].spans;
 }
@@ -123,7 +124,7 @@ bool RollbackJournal::commitBatch(int table) {
   if (failed_ || handle_ < 0 || table < 0 || size_t(table) >= tables_.size()) return false;
   Table& t = tables_[size_t(table)];
   if (t.spans == 0) return true;
-  journal::putU32(t.pending.data() + journal::kFrameHead + 4, t.spans);
+  le::put32(t.pending.data() + journal::kFrameHead + 4, t.spans);
   if (!append(t.pending)) return false;
   if (!rt_.files.commit(handle_)) return fail(rt_.files.error());
   ++batches_;

@@ -12,14 +12,14 @@
 #include "console/color.h"
 #include "console/console.h"
 #include "console/gets.h"
-#include "console/keyboard.h"
-#include "runtime/runtime.h"
 #include "console/headless_terminal.h"
+#include "console/keyboard.h"
 #include "core/text.h"
+#include "runtime/hotkeys.h"
+#include "runtime/runtime.h"
 #include "tests/support/testing.h"
 #include "viewer/print_commands.h"
 #include "viewer/readtext.h"
-#include "runtime/hotkeys.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // journal is durable before the table changes; torn and foreign frames at
 // its end are ignored; a table that changed since, or is held elsewhere, is
 // left alone.
+#include <cstring>
 #include <filesystem>
 
 #include "storage/journal_format.h"
@@ -171,13 +172,13 @@ TEST_F(JournalTest, ATornLastFrameAndFramesOfAnotherJournalAreIgnored) {
   // would overwrite record 1: a valid checksum, but not this journal's.
   std::vector<uint8_t> f(journal::kFrameHead + journal::kBatchPayload + journal::kSpanHead + 4, 0);
   uint8_t* p = f.data() + journal::kFrameHead;
-  journal::putU32(f.data(), uint32_t(f.size() - journal::kFrameHead));
+  le::put32(f.data(), uint32_t(f.size() - journal::kFrameHead));
   f[4] = journal::kBatch;
   journal::putU64(f.data() + 8, 12345);
-  journal::putU32(p + 4, 1);
-  journal::putU32(p + 8, 1);
-  journal::putU16(p + 12, 1);
-  journal::putU16(p + 14, 4);
+  le::put32(p + 4, 1);
+  le::put32(p + 8, 1);
+  le::put16(p + 12, 1);
+  le::put16(p + 14, 4);
   std::memcpy(p + 16, "XXXX", 4);
   f.resize(f.size() + 8);
   journal::putU64(f.data() + f.size() - 8, journal::checksum(f.data(), f.size() - 8));

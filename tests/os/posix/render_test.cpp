@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "os/glyphs.h"
 #include "console/screen.h"
+#include "os/glyphs.h"
 #include "os/posix/screen_renderer.h"
 
 namespace {
