@@ -1,4 +1,4 @@
-// mapkod-headless [--batch KIB] [DIR]
+// mapkod-headless [--batch KIB] [--budget KIB] [DIR]
 //
 // The whole job as the program runs it (MAIN: report, viewer, confirmation,
 // replacement pass), on the headless terminal: the keys Esc (leave the
@@ -11,8 +11,9 @@
 // code 3, so that a run that went wrong never passes for a result.
 //
 // --batch sets the changed bytes a table gathers before it writes them (and
-// syncs the journal first); the tests of interrupted passes make it small,
-// so that a small table goes out in many batches.
+// syncs the journal first), --budget the memory of a table's record blocks;
+// the tests of interrupted passes make the batch small, so that a small
+// table goes out in many batches, and the benchmark tries sizes.
 //
 // SIGUSR1 stands for the user pressing Alt+C: the program's next poll of the
 // user break finds it, as it would find the key (the interrupted-pass tests
@@ -58,14 +59,19 @@ class FailingErrors : public ErrorHandler {
 }  // namespace
 
 int main(int argc, char** argv) {
-  size_t batchKib = 0;
+  size_t batchKib = 0, budgetKib = 0;
   int arg = 1;
-  if (arg + 1 < argc && std::string_view(argv[arg]) == "--batch") {
-    batchKib = size_t(std::strtoul(argv[arg + 1], nullptr, 10));
+  bool bad = false;
+  while (arg + 1 < argc && argv[arg][0] == '-') {
+    std::string_view option = argv[arg];
+    size_t kib = size_t(std::strtoul(argv[arg + 1], nullptr, 10));
+    if (option == "--batch") batchKib = kib;
+    else if (option == "--budget") budgetKib = kib;
+    bad = bad || kib == 0 || (option != "--batch" && option != "--budget");
     arg += 2;
   }
-  if (argc > arg + 1 || (argc == arg + 1 && argv[arg][0] == '-') || (arg == 3 && batchKib == 0)) {
-    std::fprintf(stderr, "usage: mapkod-headless [--batch KIB] [DIR]\n");
+  if (bad || argc > arg + 1 || (argc == arg + 1 && argv[arg][0] == '-')) {
+    std::fprintf(stderr, "usage: mapkod-headless [--batch KIB] [--budget KIB] [DIR]\n");
     return 2;
   }
   std::error_code ec;
@@ -81,6 +87,7 @@ int main(int argc, char** argv) {
   rt.errorHandler = std::make_unique<FailingErrors>();
   registerJob(rt);
   if (batchKib != 0) workAreas(rt).blockLimits.batch = batchKib * 1024;
+  if (budgetKib != 0) workAreas(rt).blockLimits.budget = budgetKib * 1024;
   // An earlier run that was cut off mid-pass left its journal: the window
   // that says the pass was undone waits for a key first.
   if (std::filesystem::exists("mapkod.jrn")) keys.pushKey(13);

@@ -4,7 +4,7 @@
 // Reading: a block is read with one call the first time one of its records
 // is wanted, and found again through a flat table indexed by block number,
 // so a record costs one memory access whether the table is scanned or
-// reached by seeks. Blocks stay within a memory budget (16 MiB unless set
+// reached by seeks. Blocks stay within a memory budget (8 MiB unless set
 // otherwise); when it is used up, a clock sweep gives the slot of a block not
 // used lately to the next one.
 //
@@ -14,7 +14,7 @@
 // dirty. Dirty blocks reach the file, one write per block covering its
 // changed records:
 //   - when a clean block is about to become dirty while the dirty blocks
-//     already fill a batch (8 MiB), so that a pass through the table holds
+//     already fill a batch (4 MiB), so that a pass through the table holds
 //     at most one batch;
 //   - when the budget needs a dirty block's slot;
 //   - at writeBack(): commit, close, header writes, index builds.
@@ -38,8 +38,8 @@ class Files;
 class RecordBlocks {
  public:
   static constexpr size_t kBlockBytes = 256 * 1024;
-  static constexpr size_t kDefaultBudget = 16u * 1024 * 1024;
-  static constexpr size_t kDefaultBatch = 8u * 1024 * 1024;
+  static constexpr size_t kDefaultBudget = 8u * 1024 * 1024;
+  static constexpr size_t kDefaultBatch = 4u * 1024 * 1024;
 
   explicit RecordBlocks(Files& files) : files_(files) {}
   RecordBlocks(const RecordBlocks&) = delete;
