@@ -10,7 +10,7 @@ TIMED = scripts/timed
 # to be compiled and checked, not measured.
 NO_BENCH = -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 
-.PHONY: all setup setup-test build demo test test-fast asan release clang install clean bench
+.PHONY: all setup setup-test build demo test test-fast asan release clang install clean bench bench-job
 
 all: build
 
@@ -75,6 +75,13 @@ bench: setup-test
 	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	@ninja -C $(BUILD)
 	@bench/run.sh $(BUILD)
+
+# The whole job against the reference floor, cp and cat (bench/run_job_bench.sh
+# tells the sizes and rounds it takes from the environment).
+bench-job: setup-test
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	@ninja -C $(BUILD)
+	@bench/run_job_bench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD)

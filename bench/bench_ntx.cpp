@@ -3,15 +3,26 @@
 // memory under 64 MiB (the sort stays within its run buffers and merges from
 // disk); a seek under 2 microseconds on average.
 //
+// Yardsticks for both, on the same keys: BM_SortAndWrite makes the keys the
+// same way, sorts them in memory and writes the sorted entries with one
+// write (the build should stay within 1.25 times it); BM_SortedArraySeek
+// finds the same partial keys by binary search in a sorted array (a seek in
+// a fully cached index should stay within 1.3 times it). BM_MakeKeys times
+// the key making that the build and BM_SortAndWrite both include.
+//
 // Keys are made on the fly from the record number, as the table driver
 // would evaluate them, so that no test data inflates the peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/text.h"
 #include "runtime/runtime.h"
@@ -126,6 +137,68 @@ void BM_PartialKeySeek(benchmark::State& state) {
   state.counters["peak_MiB"] = peakMiB();
 }
 BENCHMARK(BM_PartialKeySeek)->Unit(benchmark::kMicrosecond)->Iterations(1000000)->Arg(0)->Arg(32768);
+
+// One entry of the yardsticks: the key bytes and the record number, as the
+// index build sorts them.
+struct Entry {
+  char key[14];
+  uint32_t recno;
+};
+
+// The same keys as buildIndex() makes, in record order.
+std::vector<Entry> makeEntries() {
+  std::vector<Entry> entries(kRecords);
+  for (uint32_t r = 1; r <= kRecords; ++r) {
+    Entry& e = entries[r - 1];
+    codeOf(mix(r) % kCodes, e.key);
+    std::string num = STR(double(r), 4, 0);
+    std::memcpy(e.key + 10, num.data(), 4);
+    e.recno = r;
+  }
+  return entries;
+}
+
+bool entryLess(const Entry& a, const Entry& b) {
+  int c = std::memcmp(a.key, b.key, sizeof a.key);
+  return c < 0 || (c == 0 && a.recno < b.recno);
+}
+
+// Making the keys alone, the part both of the above share.
+void BM_MakeKeys(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(makeEntries().data());
+}
+BENCHMARK(BM_MakeKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SortAndWrite(benchmark::State& state) {
+  scratch();
+  for (auto _ : state) {
+    std::vector<Entry> entries = makeEntries();
+    std::sort(entries.begin(), entries.end(), entryLess);
+    std::ofstream out("sorted.bin", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(entries.data()), std::streamsize(entries.size() * sizeof(Entry)));
+    if (!out) state.SkipWithError("write failed");
+  }
+  state.counters["peak_MiB"] = peakMiB();
+  state.counters["records"] = kRecords;
+}
+BENCHMARK(BM_SortAndWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SortedArraySeek(benchmark::State& state) {
+  std::vector<Entry> entries = makeEntries();
+  std::sort(entries.begin(), entries.end(), entryLess);
+  uint64_t n = 0, found = 0;
+  char code[10];
+  for (auto _ : state) {
+    codeOf(mix(n++ * 7 + 3) % kCodes, code);
+    auto it = std::lower_bound(entries.begin(), entries.end(), code,
+                               [](const Entry& e, const char* c) { return std::memcmp(e.key, c, 10) < 0; });
+    bool f = it != entries.end() && std::memcmp(it->key, code, 10) == 0;
+    found += f;
+    benchmark::DoNotOptimize(f ? it->recno : 0);
+  }
+  state.counters["found_share"] = double(found) / double(n);
+}
+BENCHMARK(BM_SortedArraySeek)->Unit(benchmark::kMicrosecond)->Iterations(1000000);
 
 }  // namespace
 

@@ -209,6 +209,24 @@ int Files::create(std::string_view name, bool shared) {
   return adopt(std::move(f));
 }
 
+int Files::createNew(std::string_view name) {
+  std::string conv = convert(name);
+  if (conv.empty() || conv.back() == '/') {
+    error_ = OS_INVALID_NAME;
+    return -1;
+  }
+  std::unique_ptr<os::File> f;
+  if (!done(fs_.createNew(resolve(conv), os::Share::Exclusive, f))) return -1;
+  return adopt(std::move(f));
+}
+
+bool Files::syncDirectoryOf(std::string_view name) {
+  std::string path = resolve(convert(name));
+  size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+  return done(fs_.syncDirectory(dir));
+}
+
 int Files::createTemp(std::string& path) {
   std::unique_ptr<os::File> f;
   if (!done(fs_.createTemp(path, f))) return -1;

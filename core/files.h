@@ -73,6 +73,12 @@ class Files {
   // FCREATE: creates or empties the file, opened read-write and exclusive
   // unless `shared`. Does not look along the search path.
   int create(std::string_view name, bool shared = false);
+  // Creates a file that must not exist yet (error 80 when it does), opened
+  // read-write and exclusive. Does not look along the search path.
+  int createNew(std::string_view name);
+  // Makes the entries of the directory that holds `name` (after conversion)
+  // durable: a file created or deleted there survives a power cut.
+  bool syncDirectoryOf(std::string_view name);
   // Creates a new file that does not exist yet in the system's temporary
   // directory; its path goes to `path`.
   int createTemp(std::string& path);

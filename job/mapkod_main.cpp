@@ -5,6 +5,7 @@
 #include "console/gets.h"
 #include "core/plus.h"
 #include "core/text.h"
+#include "job/przywroc_kody.h"
 #include "job/zdublowane.h"
 #include "job/zmien_indeks.h"
 #include "pdf/pdf_zenta.h"
@@ -12,7 +13,10 @@
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"
+#include "storage/areas.h"
 #include "storage/commands.h"
+#include "storage/dbf_area.h"
+#include "storage/rollback_journal.h"
 #include "ui/helpers.h"
 #include "ui/okno.h"
 #include "viewer/export_commands.h"
@@ -47,11 +51,25 @@ void openMappingByOldCode(Runtime& rt) {
   ORDLISTADD(rt, Value("mapkod"));
 }
 
-void replaceIn(Runtime& rt, std::string_view file) {
+void replaceIn(Runtime& rt, std::string_view file, const std::shared_ptr<RollbackJournal>& journal) {
   DBSELECTAREA(rt, Value("2"));
   std::string name(file);
   if (!FILE_X(rt, name + ".DBF")) return;
-  DBUSEAREA(rt, false, {}, name, "aaa");
+  if (DBUSEAREA(rt, false, {}, name, "aaa") && journal) {
+    // Every change of the table is journalled before it is made.
+    auto* table = dynamic_cast<DbfArea*>(workAreas(rt).cur());
+    if (!table || !journal->attach(*table)) {
+      ErrorReport r;
+      r.subsystem = "DBFNTX";
+      r.gencode = EG_WRITE;
+      r.subcode = 1011;
+      r.filename = journal->fileName();
+      r.oscode = journal->error();
+      rt.raise(std::move(r));
+      DBCLOSEAREA(rt);
+      return;
+    }
+  }
   ZMIEN_INDEKS(rt);
   DBCLOSEAREA(rt);
 }
@@ -67,6 +85,10 @@ void MAIN(Runtime& rt) {
   p.at(__LINE__);
   rt.screen.clearAll();
   READKILL(rt);  // a cleared screen drops pending fields
+
+  // A pass that an earlier run did not finish is undone first.
+  p.at(__LINE__);
+  if (!PRZYWROC_KODY(rt)) rt.quit(1);
 
   p.at(__LINE__);
   if (!FILE_X(rt, "MAPKOD.DBF")) {
@@ -89,10 +111,16 @@ void MAIN(Runtime& rt) {
 
   p.at(__LINE__);
   openMappingByOldCode(rt);
+  // The pass over both tables is one transaction: should this run not get
+  // to its end, the next one undoes it before anything else.
   p.at(__LINE__);
-  replaceIn(rt, "as");
+  std::shared_ptr<RollbackJournal> journal = startPassJournal(rt);
   p.at(__LINE__);
-  replaceIn(rt, "dow");
+  replaceIn(rt, "as", journal);
+  p.at(__LINE__);
+  replaceIn(rt, "dow", journal);
+  p.at(__LINE__);
+  finishPassJournal(rt, *journal);
 
   p.at(__LINE__);
   DBCLOSEALL(rt);

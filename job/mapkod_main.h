@@ -2,9 +2,11 @@
 // is called by name.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 class Runtime;
+class RollbackJournal;
 
 // Runs the whole job once in the current directory.
 void MAIN(Runtime& rt);
@@ -16,5 +18,6 @@ void registerJob(Runtime& rt);
 // warehouse + old code + record number.
 void openMappingByOldCode(Runtime& rt);
 // When `file` exists (any case), opens it in area 2 as aaa, runs the
-// replacement pass over it and closes area 2.
-void replaceIn(Runtime& rt, std::string_view file);
+// replacement pass over it and closes area 2. With a journal, the table is
+// attached to it before the pass changes anything.
+void replaceIn(Runtime& rt, std::string_view file, const std::shared_ptr<RollbackJournal>& journal = nullptr);

@@ -1,18 +1,25 @@
 #include "job/zmien_indeks.h"
 
+#include <string>
+#include <string_view>
+
 #include "console/console.h"
 #include "core/plus.h"
 #include "core/text.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
+#include "storage/areas.h"
 #include "storage/commands.h"
+#include "storage/dbfntx_area.h"
 
 namespace {
 
 // NEW_INDEKS != " " under the comparison rule for texts: true exactly when the
 // code does not begin with a blank, so a leading blank means "no new code".
+bool givesNewCode(Runtime& rt, std::string_view code) { return !textEquals(code, " ", rt.settings.on(SET_EXACT)); }
+
 bool givesNewCode(Runtime& rt, const Value& code) {
-  return code.isChar() && !textEquals(code.str(), " ", rt.settings.on(SET_EXACT));
+  return code.isChar() && givesNewCode(rt, std::string_view(code.str()));
 }
 
 Value joined(Runtime& rt, std::initializer_list<Value> parts) {
@@ -21,6 +28,130 @@ Value joined(Runtime& rt, std::initializer_list<Value> parts) {
   return out;
 }
 
+// One row the general way: every name looked up, every text a Value. It is
+// the pass as written; the fast row below must behave exactly like it.
+void generalRow(Runtime& rt, Proc& p) {
+  const Value area1("1"), area2("2");
+  p.at(__LINE__);
+  // The seek text is aaa->MAG + aaa->INDEKS; area 2 is still current here,
+  // so reading them before the switch reads the same fields.
+  Value key = plus(rt, fieldGet(rt, "FIELD", "MAG"), fieldGet(rt, "FIELD", "INDEKS"));
+  DBSELECTAREA(rt, area1);
+  DBSEEK(rt, key);
+  if (FOUND(rt)) {
+    Value newIndeks = fieldGet(rt, "MAPKOD", "NEW_INDEKS");
+    if (givesNewCode(rt, newIndeks)) {
+      if (EMPTY(fieldGet(rt, "", "SWW"))) {
+        p.at(__LINE__);
+        DBSELECTAREA(rt, area2);
+        fieldPut(rt, "FIELD", "INDEKS", newIndeks);
+        // The code as stored (cut to the field), then the new code in full.
+        rt.out.qout(rt, {joined(rt, {Value("zmieniam "), fieldGet(rt, "", "INDEKS"), Value(" <- "), newIndeks})});
+      } else {
+        // Held back by the duplicate mark: say so and give the user a
+        // moment to read it.
+        p.at(__LINE__);
+        rt.out.qout(rt, {joined(rt, {Value("zmieniam "), fieldGet(rt, "", "INDEKS"), Value(" <- "), newIndeks,
+                                     Value("       NIE ZMIENIE")})});
+        INKEY(rt, 1);
+      }
+    }
+  }
+  p.at(__LINE__);
+  DBSELECTAREA(rt, area2);
+  DBSKIP(rt, 1);
+}
+
+// The same row straight from the record bytes, once the tables and fields
+// are known to be what the general row would find: the target table in area
+// 2 (current) with character fields MAG and INDEKS, the mapping table in
+// area 1 under the alias MAPKOD with character fields NEW_INDEKS, SWW and
+// INDEKS. Then no name is looked up, no field becomes a Value and no text
+// is allocated per row; the seek, the store, the line and the skip are the
+// same operations. Anything else (a missing field, a field of another type,
+// a record that could not be read) leaves every row to the general way,
+// which reports it as it always did.
+class FastRows {
+ public:
+  // Checks the tables and fields without reporting anything.
+  bool resolve(Runtime& rt) {
+    WorkAreas& w = workAreas(rt);
+    target_ = dynamic_cast<DbfArea*>(w.at(2));
+    mapping_ = dynamic_cast<DbfNtxArea*>(w.at(1));
+    if (!target_ || !mapping_ || w.current() != 2 || w.areaOf("MAPKOD", false) != 1) return false;
+    return field(*target_, "MAG", tMag_) && field(*target_, "INDEKS", tIndeks_) &&
+           field(*mapping_, "NEW_INDEKS", mNew_) && field(*mapping_, "SWW", mSww_) &&
+           field(*mapping_, "INDEKS", mIndeks_);
+  }
+
+  // False when the row is not one for the fast way (the tables changed
+  // under it, or the target record is not read): the general row takes it.
+  bool row(Runtime& rt, Proc& p) {
+    WorkAreas& w = workAreas(rt);
+    if (w.at(2) != target_ || w.at(1) != mapping_ || w.current() != 2 || !target_->recordValid()) return false;
+    p.at(__LINE__);
+    const uint8_t* t = target_->recordBytes();
+    key_.assign(text(t, tMag_));
+    key_.append(text(t, tIndeks_));
+    w.select(1);
+    mapping_->seekText(rt.settings.on(SET_SOFTSEEK), key_);
+    if (mapping_->found()) {
+      // A found record has been read (the deleted filter looked at it).
+      const uint8_t* m = mapping_->recordBytes();
+      std::string_view newCode = text(m, mNew_);
+      if (givesNewCode(rt, newCode)) {
+        if (emptyText(text(m, mSww_))) {
+          p.at(__LINE__);
+          w.select(2);
+          target_->putText(tIndeks_.number, newCode);
+          // The code as stored (cut to the field), then the new code in full.
+          line(text(target_->recordBytes(), tIndeks_), newCode, {});
+          rt.out.write(rt, line_);
+        } else {
+          p.at(__LINE__);
+          line(text(m, mIndeks_), newCode, "       NIE ZMIENIE");
+          rt.out.write(rt, line_);
+          INKEY(rt, 1);
+        }
+      }
+    }
+    p.at(__LINE__);
+    w.select(2);
+    target_->skip(1);
+    return true;
+  }
+
+ private:
+  struct Field {
+    int number = 0;
+    uint32_t offset = 0, length = 0;
+  };
+
+  static bool field(const WorkArea& table, std::string_view name, Field& f) {
+    f.number = table.fieldPos(name);
+    if (f.number == 0 || table.field(size_t(f.number)).type != 'C') return false;
+    f.offset = table.field(size_t(f.number)).offset;
+    f.length = table.field(size_t(f.number)).length;
+    return true;
+  }
+  static std::string_view text(const uint8_t* record, const Field& f) {
+    return {reinterpret_cast<const char*>(record) + f.offset, f.length};
+  }
+  // QOUT of one text: a line break, then the text.
+  void line(std::string_view code, std::string_view newCode, std::string_view tail) {
+    line_.assign("\r\nzmieniam ");
+    line_.append(code);
+    line_.append(" <- ");
+    line_.append(newCode);
+    line_.append(tail);
+  }
+
+  DbfArea* target_ = nullptr;
+  DbfNtxArea* mapping_ = nullptr;
+  Field tMag_, tIndeks_, mNew_, mSww_, mIndeks_;
+  std::string key_, line_;
+};
+
 }  // namespace
 
 bool ZMIEN_INDEKS(Runtime& rt) {
@@ -28,37 +159,16 @@ bool ZMIEN_INDEKS(Runtime& rt) {
   p.at(__LINE__);
   DBSELECTAREA(rt, Value("2"));
   DBGOTOP(rt);
-  const Value area1("1"), area2("2");
+  FastRows fast;
+  bool fastWay = false, resolved = false;
   while (!DBEOF(rt)) {
-    p.at(__LINE__);
-    // The seek text is aaa->MAG + aaa->INDEKS; area 2 is still current here,
-    // so reading them before the switch reads the same fields without an
-    // alias lookup per row.
-    Value key = plus(rt, fieldGet(rt, "FIELD", "MAG"), fieldGet(rt, "FIELD", "INDEKS"));
-    DBSELECTAREA(rt, area1);
-    DBSEEK(rt, key);
-    if (FOUND(rt)) {
-      Value newIndeks = fieldGet(rt, "MAPKOD", "NEW_INDEKS");
-      if (givesNewCode(rt, newIndeks)) {
-        if (EMPTY(fieldGet(rt, "", "SWW"))) {
-          p.at(__LINE__);
-          DBSELECTAREA(rt, area2);
-          fieldPut(rt, "FIELD", "INDEKS", newIndeks);
-          // The code as stored (cut to the field), then the new code in full.
-          rt.out.qout(rt, {joined(rt, {Value("zmieniam "), fieldGet(rt, "", "INDEKS"), Value(" <- "), newIndeks})});
-        } else {
-          // Held back by the duplicate mark: say so and give the user a
-          // moment to read it.
-          p.at(__LINE__);
-          rt.out.qout(rt, {joined(rt, {Value("zmieniam "), fieldGet(rt, "", "INDEKS"), Value(" <- "), newIndeks,
-                                       Value("       NIE ZMIENIE")})});
-          INKEY(rt, 1);
-        }
-      }
+    // Resolved at the first row, where the general way would first look the
+    // fields up, so an empty table still looks up nothing.
+    if (!resolved) {
+      fastWay = fast.resolve(rt);
+      resolved = true;
     }
-    p.at(__LINE__);
-    DBSELECTAREA(rt, area2);
-    DBSKIP(rt, 1);
+    if (!fastWay || !fast.row(rt, p)) generalRow(rt, p);
   }
   return true;
 }

@@ -128,6 +128,18 @@ class FileSystem {
   // open holds is refused with 32 and keeps its bytes. 3 when the directory
   // is missing.
   virtual int create(const std::string& path, Share share, std::unique_ptr<File>& file) = 0;
+  // Creates a file that must not exist yet, open for reading and writing
+  // with the given share mode: 80 when an entry of that name exists (its
+  // bytes untouched), 3 when the directory is missing. The test and the
+  // creation are one step, so of two programs racing for the name only one
+  // gets it.
+  virtual int createNew(const std::string& path, Share share, std::unique_ptr<File>& file) = 0;
+  // Makes the directory's entries durable: a file created, renamed or
+  // removed in it before the call survives a power cut once this answers 0.
+  // "" is the current directory. (Where the system keeps entries durable
+  // with the file's own commit, as Windows does, this only checks that the
+  // directory exists.)
+  virtual int syncDirectory(const std::string& dir) = 0;
   // Creates a new, empty file under a unique name in the system's temporary
   // directory, open for reading and writing and Exclusive; its path goes to
   // `path`. The caller removes it when done.

@@ -98,6 +98,9 @@ void WorkAreas::place(int n, std::unique_ptr<WorkArea> table) {
   if (n < 1 || n > kMaxArea) return;
   if (size_t(n) >= slots_.size()) slots_.resize((size_t(n) / kGrowth + 1) * kGrowth);
   table->setAreaNumber(n);
+  if (blockLimits.budget != RecordBlocks::kDefaultBudget || blockLimits.batch != RecordBlocks::kDefaultBatch) {
+    if (auto* d = dynamic_cast<DbfArea*>(table.get())) d->setBlockLimits(blockLimits.budget, blockLimits.batch);
+  }
   slots_[size_t(n)] = std::move(table);
 }
 

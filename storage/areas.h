@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/core_runtime.h"
+#include "storage/dbf_blocks.h"
 #include "storage/drivers.h"
 #include "storage/workarea.h"
 
@@ -57,6 +58,17 @@ class WorkAreas final : public WorkAreaService, public AreaSelection {
   bool release(int n);
   // Frees area n without closing (the object is destroyed quietly).
   std::unique_ptr<WorkArea> take(int n);
+
+  // The memory a table opened for sole use may hold in record blocks, and
+  // the changed bytes it gathers before it writes them (storage/
+  // dbf_blocks.h); for tables placed in an area from now on. Benchmarks
+  // and tests of interrupted passes set them; the program keeps the
+  // defaults.
+  struct BlockLimits {
+    size_t budget = RecordBlocks::kDefaultBudget;
+    size_t batch = RecordBlocks::kDefaultBatch;
+  };
+  BlockLimits blockLimits;
 
  private:
   DriverRegistry drivers_;

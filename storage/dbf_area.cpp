@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "os/environment.h"
+#include "storage/block_journal.h"
 #include "storage/dbf_format.h"
 
 namespace {
@@ -72,6 +73,8 @@ bool fieldFromDescriptor(const dbf::Descriptor& d, FieldInfo& f) {
 
 }  // namespace
 
+DbfArea::DbfArea(CoreRuntime& rt) : WorkArea(rt), blocks_(rt.files) {}
+
 DbfArea::~DbfArea() { closeQuietly(); }
 
 void DbfArea::closeQuietly() {
@@ -113,8 +116,6 @@ bool DbfArea::open(const OpenInfo& info) {
     if (report(EG_OPEN, EDB_OPEN, name, code, true, true) != ErrorAction::Retry) return false;
   }
   dataName_ = path;
-  dropBlock();
-  lastRead_ = 0;
 
   for (;;) {
     if (readHeader() && buildLayout()) break;
@@ -141,7 +142,7 @@ bool DbfArea::open(const OpenInfo& info) {
     }
   }
 
-  dropBlock();  // sized for this table's records now
+  blocks_.configure(data_, hdrLen_, recLen_);
   recount();
   valid_ = false;
   return goTop();
@@ -284,8 +285,7 @@ bool DbfArea::create(const OpenInfo& info) {
     if (!createMemoFile()) return fail();
   }
   makeBlank();
-  dropBlock();
-  lastRead_ = 0;
+  blocks_.configure(data_, hdrLen_, recLen_);
   return goTop();
 }
 
@@ -363,6 +363,9 @@ bool DbfArea::writeHeader() {
     }
     recount();
   } else {
+    // The records go first: the end-of-file byte and the cut follow the
+    // last of them.
+    if (!writeBackBlocks()) return false;
     int64_t end = int64_t(hdrLen_) + int64_t(count_) * recLen_;
     uint8_t eofByte = dbf::kEofByte;
     if (rt_.files.writeAt(data_, end, &eofByte, 1) != 1 || !rt_.files.truncate(data_, end + 1)) {
@@ -391,12 +394,23 @@ bool DbfArea::writeHeader() {
 bool DbfArea::flush() {
   if (data_ < 0) return true;
   bool ok = goCold();
+  ok = writeBackBlocks() && ok;
   if (updateHeader_) ok = writeHeader() && ok;
-  if (rt_.settings.on(SET_HARDCOMMIT)) {
-    if (dataWritten_) rt_.files.commit(data_);
-    if (memoWritten_ && memo_ >= 0) rt_.files.commit(memo_);
-    dataWritten_ = memoWritten_ = false;
+  if (rt_.settings.on(SET_HARDCOMMIT)) ok = commitData() && ok;
+  return ok;
+}
+
+bool DbfArea::commitData() {
+  bool ok = true;
+  if (dataWritten_ && !rt_.files.commit(data_)) {
+    report(EG_WRITE, EDB_WRITE, dataName_, rt_.files.error());
+    ok = false;
   }
+  if (memoWritten_ && memo_ >= 0 && !rt_.files.commit(memo_)) {
+    report(EG_WRITE, EDB_WRITE, memoName_, rt_.files.error());
+    ok = false;
+  }
+  dataWritten_ = memoWritten_ = false;
   return ok;
 }
 
@@ -409,23 +423,49 @@ bool DbfArea::close() {
   releaseRecordLocks();
   rawLock(kUnlockFile, 0);
   rawLock(kUnlockHeader, 0);
+  ok = writeBackBlocks() && ok;
   if (updateHeader_) ok = writeHeader() && ok;
-  if (rt_.settings.on(SET_HARDCOMMIT)) ok = flush() && ok;
+  // A journalled table is on the disk before its journal may go.
+  if (rt_.settings.on(SET_HARDCOMMIT) || journal_) ok = commitData() && ok;
+  detachJournal(ok);
   changed_ = appended_ = false;
   rt_.files.close(data_);
   data_ = -1;
   closeMemoFile();
-  // Nothing of the table stays usable after it is closed.
+  // Nothing of the table stays usable after it is closed; changes that could
+  // not be written (a journal that failed) are dropped with the blocks.
   fields_.clear();
   valid_ = positioned_ = false;
   rec_.clear();
   blank_.clear();
-  block_.clear();
-  block_.shrink_to_fit();
-  dropBlock();
+  blocks_.clear();
   dataName_.clear();
   memoName_.clear();
   return ok;
+}
+
+bool DbfArea::setBlockLimits(size_t budget, size_t batch) {
+  if (data_ < 0 || shared_) return true;
+  // The blocks are sized anew, so what they hold goes to the file first.
+  if (!goCold() || !writeBackBlocks()) return false;
+  blocks_.setLimits(budget, batch);
+  blocks_.configure(data_, hdrLen_, recLen_);
+  return true;
+}
+
+bool DbfArea::attachJournal(std::shared_ptr<BlockJournal> journal, int table) {
+  if (data_ < 0 || shared_ || readOnly_ || !journal) return false;
+  journal_ = std::move(journal);
+  journalTable_ = table;
+  blocks_.attachJournal(journal_.get(), table);
+  return true;
+}
+
+void DbfArea::detachJournal(bool durable) {
+  if (!journal_) return;
+  blocks_.attachJournal(nullptr, 0);
+  std::shared_ptr<BlockJournal> j = std::move(journal_);
+  j->tableClosed(journalTable_, durable);
 }
 
 // --- memo hooks (the memo driver replaces them) ------------------------------------

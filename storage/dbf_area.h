@@ -1,25 +1,38 @@
 // The "DBF" driver: dBASE III table files (layout in storage/dbf_format.h).
 //
 // One record buffer per table holds the current record; it is read lazily on
-// first use and written back by goCold, which every movement, append, flush
-// and close call, so a change is in the file once the record is left.
+// first use and handed back by goCold, which every movement, append, flush
+// and close call.
 //
-// Sequential reading goes through a read-ahead block of whole records (about
-// 64 KiB), filled with one read and kept coherent with every record written,
-// so a scan costs one system call per block, not per record.
+// A table opened for sole use keeps its records in blocks (storage/
+// dbf_blocks.h): reads and seeks cost a memory access once a block is in,
+// and goCold puts a changed record into its block, which reaches the file a
+// block at a time: when a batch of changed blocks is full, at commit, close,
+// header writes and index builds, and so on every way the program ends
+// (main closes every table). A shared table reads each record fresh and
+// writes it at goCold, so that other programs see a change once the lock
+// that covered it is gone.
+//
+// A rollback journal may be attached to a table opened for sole use: it sees
+// every change before it is made and is made durable before the changed
+// blocks are written; closing such a table commits its data to disk
+// whatever the hard-commit setting says.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "storage/dbf_chunk_cache.h"
+#include "storage/dbf_blocks.h"
 #include "storage/workarea.h"
+
+class BlockJournal;
 
 class DbfArea : public WorkArea {
  public:
-  explicit DbfArea(CoreRuntime& rt) : WorkArea(rt) {}
+  explicit DbfArea(CoreRuntime& rt);
   ~DbfArea() override;
 
   // --- movement ---
@@ -42,6 +55,9 @@ class DbfArea : public WorkArea {
   bool goCold() override;
   bool goHot() override;
   bool putValue(int i, const Value& v) override;
+  // putValue of a text, without making a Value: the same bytes, checks and
+  // reports (a field of another type than C takes the Value path).
+  bool putText(int i, std::string_view text);
   bool recall() override;
   bool recordCount(uint32_t& out) override;
   bool recordNumber(uint32_t& out) override;
@@ -87,6 +103,8 @@ class DbfArea : public WorkArea {
   uint32_t count() const { return count_; }
   uint32_t recNo() const { return recNo_; }
   bool positioned() const { return positioned_; }
+  // The record buffer holds the current record's bytes (no read needed).
+  bool recordValid() const { return valid_; }
   bool isShared() const { return shared_; }
   bool isReadOnly() const { return readOnly_; }
   bool hasMemo() const { return hasMemo_; }
@@ -99,6 +117,18 @@ class DbfArea : public WorkArea {
   uint16_t memoBlockSize() const { return memoBlockSize_; }
   // The current record's bytes, read if needed; nullptr when it cannot be read.
   const uint8_t* recordBytes();
+
+  // Attaches a rollback journal (sole use only; false for a shared or
+  // read-only table), as the journal's table number `table`. From now on
+  // every change is noted in it before it is made; closing the table commits
+  // its data to disk and tells the journal.
+  bool attachJournal(std::shared_ptr<BlockJournal> journal, int table);
+  // The memory of the record blocks and the changed bytes gathered before a
+  // write (RecordBlocks::setLimits); writes what is held first. False when
+  // that write failed (reported).
+  bool setBlockLimits(size_t budget, size_t batch);
+  // The record blocks (sole use), for tests and benchmarks.
+  RecordBlocks& blocks() { return blocks_; }
 
  protected:
   // Memo hooks: the memo driver opens/creates the memo file and reads and
@@ -115,6 +145,14 @@ class DbfArea : public WorkArea {
 
   bool readRecord();
   bool writeRecord();
+  // Writes the changed blocks of a table opened for sole use; reports a
+  // failed write (24/1011). The journal reports its own failures.
+  bool writeBackBlocks();
+  // A failed store or write-back: the journal's write error, or the table's.
+  void reportBlockFailure();
+  // Commits the data (and memo) file to disk when written since the last
+  // commit; a failed commit reports 24/1011.
+  bool commitData();
   void releaseRecordLocks();
   void refreshAfterLock();
   // Puts a record's bytes into the buffer as if the table stood on record n;
@@ -162,18 +200,11 @@ class DbfArea : public WorkArea {
  private:
   bool buildLayout();
   void makeBlank();
-  void fillFromBlock();
-  void storeInBlock(uint32_t n, const uint8_t* bytes);
-  void dropBlock() {
-    blockCount_ = 0;
-    chunks_.configure(recLen_);
-  }
+  // Ends the journal's hold on the table (after its data was committed or
+  // could not be).
+  void detachJournal(bool durable);
 
-  // Read-ahead block: records blockFirst_ .. blockFirst_ + blockCount_ - 1.
-  std::vector<uint8_t> block_;
-  uint32_t blockFirst_ = 0;
-  uint32_t blockCount_ = 0;
-  uint32_t lastRead_ = 0;
-  // Chunks of records read out of sequence (exclusive tables only).
-  RecordChunks chunks_;
+  RecordBlocks blocks_;
+  std::shared_ptr<BlockJournal> journal_;
+  int journalTable_ = 0;
 };

@@ -1,16 +1,12 @@
-// The DBF driver's records: the record buffer, the read-ahead block, movement
-// in physical order, changes, deletion marks and appends.
+// The DBF driver's records: the record buffer, movement in physical order,
+// changes, deletion marks and appends.
 #include <algorithm>
 #include <cstring>
 
 #include "core/core_runtime.h"
 #include "core/settings.h"
+#include "storage/block_journal.h"
 #include "storage/dbf_area.h"
-
-namespace {
-// Bytes read ahead when records are visited in sequence.
-constexpr uint32_t kBlockBytes = 64 * 1024;
-}  // namespace
 
 // --- the record buffer --------------------------------------------------------
 
@@ -21,52 +17,6 @@ void DbfArea::setPhantom() {
   bof_ = eof_ = true;
   deleted_ = enciphered_ = false;
   positioned_ = false;
-}
-
-// Records visited one after another (forwards or backwards) are read a block
-// at a time. On an exclusive table a record reached any other way (an index
-// walk, a seek, a goTo) comes from the chunks kept in chunks_, read 8 KiB at
-// a time; a shared table reads it alone, fresh, since others may change it.
-void DbfArea::fillFromBlock() {
-  uint32_t n = recNo_;
-  uint32_t per = std::max<uint32_t>(1, kBlockBytes / recLen_);
-  if (block_.size() < size_t(per) * recLen_) block_.resize(size_t(per) * recLen_);
-  if (!shared_) {
-    if (const uint8_t* held = chunks_.find(n)) {
-      std::memcpy(block_.data(), held, recLen_);
-      blockFirst_ = n;
-      blockCount_ = 1;
-      return;
-    }
-  }
-  uint32_t start = n, want = 1;
-  if (shared_) {
-    // read only the one asked for
-  } else if (lastRead_ != 0 && n == lastRead_ + 1) {
-    want = std::min<uint32_t>(per, count_ - n + 1);
-  } else if (lastRead_ != 0 && n + 1 == lastRead_) {
-    start = n >= per ? n - per + 1 : 1;
-    want = n - start + 1;
-  } else {
-    uint32_t first = chunks_.chunkStart(n);
-    uint32_t cnt = std::min<uint32_t>(chunks_.perChunk(), count_ - first + 1);
-    uint8_t* buf = chunks_.prepare(first);
-    int64_t got = rt_.files.readAt(data_, int64_t(hdrLen_) + int64_t(first - 1) * recLen_, buf,
-                                   int64_t(cnt) * recLen_);
-    chunks_.filled(first, got > 0 ? uint32_t(got / recLen_) : 0);
-    if (const uint8_t* held = chunks_.find(n)) {
-      std::memcpy(block_.data(), held, recLen_);
-      blockFirst_ = n;
-      blockCount_ = 1;
-    } else {
-      blockCount_ = 0;  // the read came short: reported by the caller
-    }
-    return;
-  }
-  int64_t got = rt_.files.readAt(data_, int64_t(hdrLen_) + int64_t(start - 1) * recLen_, block_.data(),
-                                 int64_t(want) * recLen_);
-  blockFirst_ = start;
-  blockCount_ = got > 0 ? uint32_t(got / recLen_) : 0;
 }
 
 bool DbfArea::readRecord() {
@@ -83,14 +33,22 @@ bool DbfArea::readRecord() {
       return false;
     }
   }
-  uint32_t n = recNo_;
-  if (n < blockFirst_ || n >= blockFirst_ + blockCount_ || shared_) fillFromBlock();
-  if (n < blockFirst_ || n >= blockFirst_ + blockCount_) {
-    report(EG_READ, EDB_READ, dataName_, rt_.files.error());
-    return false;
+  const uint32_t n = recNo_;
+  if (shared_) {
+    // Others may change any record: read it fresh, alone.
+    int64_t pos = int64_t(hdrLen_) + int64_t(n - 1) * recLen_;
+    if (rt_.files.readAt(data_, pos, rec_.data(), recLen_) != recLen_) {
+      report(EG_READ, EDB_READ, dataName_, rt_.files.error());
+      return false;
+    }
+  } else {
+    const uint8_t* held = blocks_.record(n, count_);
+    if (!held) {
+      report(EG_READ, EDB_READ, dataName_, blocks_.error());
+      return false;
+    }
+    std::memcpy(rec_.data(), held, recLen_);
   }
-  std::memcpy(rec_.data(), block_.data() + size_t(n - blockFirst_) * recLen_, recLen_);
-  lastRead_ = n;
   valid_ = true;
   positioned_ = true;
   uint8_t mark = rec_[0];
@@ -114,20 +72,35 @@ const uint8_t* DbfArea::recordBytes() {
   return rec_.data();
 }
 
-void DbfArea::storeInBlock(uint32_t n, const uint8_t* bytes) {
-  if (n >= blockFirst_ && n < blockFirst_ + blockCount_)
-    std::memcpy(block_.data() + size_t(n - blockFirst_) * recLen_, bytes, recLen_);
+bool DbfArea::writeRecord() {
+  if (shared_) {
+    int64_t pos = int64_t(hdrLen_) + int64_t(recNo_ - 1) * recLen_;
+    if (rt_.files.writeAt(data_, pos, rec_.data(), recLen_) != recLen_) {
+      report(EG_WRITE, EDB_WRITE, dataName_, rt_.files.error());
+      return false;
+    }
+    dataWritten_ = true;
+    return true;
+  }
+  bool changed = false;
+  if (blocks_.store(recNo_, count_, rec_.data(), changed)) return true;
+  reportBlockFailure();
+  return false;
 }
 
-bool DbfArea::writeRecord() {
-  int64_t pos = int64_t(hdrLen_) + int64_t(recNo_ - 1) * recLen_;
-  if (rt_.files.writeAt(data_, pos, rec_.data(), recLen_) != recLen_) {
-    report(EG_WRITE, EDB_WRITE, dataName_, rt_.files.error());
-    return false;
-  }
-  storeInBlock(recNo_, rec_.data());
-  chunks_.update(recNo_, rec_.data());
-  return true;
+bool DbfArea::writeBackBlocks() {
+  if (shared_ || data_ < 0) return true;
+  bool ok = blocks_.writeBack();
+  if (blocks_.takeWritten()) dataWritten_ = true;
+  if (!ok) reportBlockFailure();
+  return ok;
+}
+
+void DbfArea::reportBlockFailure() {
+  if (!blocks_.journalFailed() || !journal_)
+    report(EG_WRITE, EDB_WRITE, dataName_, blocks_.error());
+  else if (!quiet_ && journal_->takeFailureToReport())
+    report(EG_WRITE, EDB_WRITE, journal_->fileName(), journal_->error());
 }
 
 bool DbfArea::getRecord(std::string& out) {
@@ -259,7 +232,6 @@ bool DbfArea::goCold() {
   if (!changed_) return true;
   if (!writeRecord()) return false;
   changed_ = false;
-  dataWritten_ = true;
   if (appended_) {
     updateHeader_ = true;
     appended_ = false;

@@ -109,6 +109,22 @@ bool DbfArea::getValue(int i, Value& out) {
   }
 }
 
+bool DbfArea::putText(int i, std::string_view s) {
+  if (i < 1 || size_t(i) > fields_.size() || fields_[size_t(i) - 1].type != 'C')
+    return putValue(i, Value(std::string(s)));
+  if (!valid_ && !readRecord()) return false;
+  if (!positioned_) return true;
+  if (!changed_ && !goHot()) return false;
+  const FieldInfo& f = fields_[size_t(i) - 1];
+  uint8_t* p = rec_.data() + f.offset;
+  size_t n = std::min<size_t>(s.size(), f.length);
+  std::memcpy(p, s.data(), n);
+  std::memset(p + n, ' ', f.length - n);
+  rec_[0] = deleted_ ? '*' : ' ';
+  enciphered_ = false;
+  return true;
+}
+
 bool DbfArea::putValue(int i, const Value& v) {
   if (i < 1 || size_t(i) > fields_.size()) return unsupported("putValue");
   if (!valid_ && !readRecord()) return false;

@@ -132,6 +132,18 @@ bool DbfNtxArea::skipRaw(long n) {
 }
 
 bool DbfNtxArea::seek(bool soft, const Value& value, bool last) {
+  if (!focus_) return seekKey(soft, {}, last);
+  return seekKey(soft, ntx::searchKey(value, orders_[size_t(focus_) - 1].index->keyDesc()), last);
+}
+
+bool DbfNtxArea::seekText(bool soft, std::string_view text) {
+  if (!focus_) return seekKey(soft, {}, false);
+  const ntx::KeyDesc& d = orders_[size_t(focus_) - 1].index->keyDesc();
+  if (d.type != 'C') return seek(soft, Value(std::string(text)), false);
+  return seekKey(soft, text.substr(0, size_t(d.length)), false);
+}
+
+bool DbfNtxArea::seekKey(bool soft, std::string_view key, bool last) {
   if (!goCold()) return false;
   if (!focus_) {
     report(EG_NOORDER, kSubNotIndexed, {}, 0, false, true);
@@ -140,7 +152,6 @@ bool DbfNtxArea::seek(bool soft, const Value& value, bool last) {
   Order& o = orders_[size_t(focus_) - 1];
   ntx::Index& idx = *o.index;
   top_ = bottom_ = eof_ = false;
-  std::string key = ntx::searchKey(value, idx.keyDesc());
   bool matched = false;
   ntx::Status st = idx.seek(key, last, matched);
   if (st == ntx::Status::Failed) {
@@ -336,6 +347,8 @@ bool DbfNtxArea::build(Order& o, const OrderCreateInfo& info, ntx::KeyDesc desc,
   co.unique = info.unique;
   co.lockScheme4 = lockScheme_ == 4;
   co.recordCount = count_;
+  // The build reads the file itself, so it must hold every change.
+  if (!writeBackBlocks()) return false;
   std::unique_ptr<ntx::Builder> b = ntx::Builder::start(rt_, co);
   if (!b) return false;
   auto abandon = [&] {
@@ -344,8 +357,16 @@ bool DbfNtxArea::build(Order& o, const OrderCreateInfo& info, ntx::KeyDesc desc,
     rt_.files.erase(name);  // a file without a header would only be refused later
     return false;
   };
+  // A key of character fields, texts and STR(RECNO(), n) is made straight
+  // from the record bytes. The expression handed over with the key text
+  // (when there is one) is the text's own; the first record checks that
+  // both give the same key before the bytes take over.
+  std::vector<KeyExpr::Piece> pieces;
+  bool direct = desc.type == 'C' && o.expr && o.expr->pieces(*this, pieces);
+  bool checked = false;
+  std::string key;
   // The records are read straight from the file in large chunks, not
-  // through the record buffer's read-ahead.
+  // through the record blocks.
   uint32_t per = std::max<uint32_t>(1, 65535u / recLen_);
   std::vector<uint8_t> chunk(size_t(per) * recLen_);
   for (uint32_t first = 1; first <= count_ && count_ != 0; first += per) {
@@ -356,13 +377,25 @@ bool DbfNtxArea::build(Order& o, const OrderCreateInfo& info, ntx::KeyDesc desc,
       return abandon();
     }
     for (uint32_t i = 0; i < k; ++i) {
-      loadRecord(first + i, chunk.data() + size_t(i) * recLen_);
+      const uint8_t* record = chunk.data() + size_t(i) * recLen_;
+      if (direct && checked) {
+        KeyExpr::makeKey(pieces, record, first + i, key);
+        b->add(key, first + i);
+        continue;
+      }
+      loadRecord(first + i, record);
       Value v = evalKey(o);
       if (!indexable(v)) {
         report(EG_DATATYPE, kSubKeyValue, {}, 0, false, false, info.keyText);
         return abandon();
       }
-      b->add(ntx::keyFromValue(v, desc), first + i);
+      std::string made = ntx::keyFromValue(v, desc);
+      if (direct && !checked) {
+        KeyExpr::makeKey(pieces, record, first + i, key);
+        direct = ntx::keyFromText(key, desc.length) == made;
+        checked = true;
+      }
+      b->add(made, first + i);
     }
     rt_.checkBreak();
     if (first > 0xFFFFFFFFu - per) break;

@@ -27,6 +27,9 @@ class DbfNtxArea : public DbtArea {
   bool goBottom() override;
   bool goTop() override;
   bool seek(bool soft, const Value& key, bool last) override;
+  // seek(soft, text, false) for a text in hand, without making a Value;
+  // the same positioning, flags and reports.
+  bool seekText(bool soft, std::string_view text);
   bool skipRaw(long n) override;
   bool flush() override;
   bool goCold() override;
@@ -59,6 +62,8 @@ class DbfNtxArea : public DbtArea {
   // record has none there (the phantom record, or a key not in the order).
   bool refresh(Order& o);
   bool build(Order& o, const OrderCreateInfo& info, ntx::KeyDesc desc, const std::string& bag);
+  // The seek after the value became search bytes.
+  bool seekKey(bool soft, std::string_view key, bool last);
   void closeOrders();
 
   std::vector<Order> orders_;

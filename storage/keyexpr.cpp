@@ -203,3 +203,84 @@ std::unique_ptr<KeyExpr> KeyExpr::compile(std::string_view text, const WorkArea*
 Value KeyExpr::eval(CoreRuntime& rt, WorkArea& table) const { return evalNode(rt, table, *root_); }
 
 int KeyExpr::singleField() const { return root_ && root_->kind == Node::Field ? root_->field : 0; }
+
+namespace {
+
+bool collectPieces(const Node& n, const WorkArea& t, std::vector<KeyExpr::Piece>& out) {
+  switch (n.kind) {
+    case Node::Plus:
+      return collectPieces(*n.args[0], t, out) && collectPieces(*n.args[1], t, out);
+    case Node::Field: {
+      const FieldInfo& f = t.field(size_t(n.field));
+      if (f.type != 'C') return false;
+      KeyExpr::Piece p;
+      p.kind = KeyExpr::Piece::Bytes;
+      p.offset = f.offset;
+      p.length = f.length;
+      out.push_back(std::move(p));
+      return true;
+    }
+    case Node::Text: {
+      KeyExpr::Piece p;
+      p.kind = KeyExpr::Piece::Text;
+      p.text = n.literal.str();
+      out.push_back(std::move(p));
+      return true;
+    }
+    case Node::Str: {
+      // STR(RECNO(), n) or STR(RECNO(), n, 0) with a literal n.
+      if (n.args.size() < 2 || n.args[0]->kind != Node::Recno || n.args[1]->kind != Node::Number) return false;
+      if (n.args.size() == 3 && (n.args[2]->kind != Node::Number || n.args[2]->literal.num() != 0)) return false;
+      double width = n.args[1]->literal.num();
+      if (width < 1 || width > 20 || width != double(int(width))) return false;
+      KeyExpr::Piece p;
+      p.kind = KeyExpr::Piece::RecnoText;
+      p.length = uint32_t(width);
+      out.push_back(std::move(p));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool KeyExpr::pieces(const WorkArea& table, std::vector<Piece>& out) const {
+  out.clear();
+  if (!root_ || !collectPieces(*root_, table, out)) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+void KeyExpr::makeKey(const std::vector<Piece>& pieces, const uint8_t* record, uint32_t recno, std::string& out) {
+  out.clear();
+  for (const Piece& p : pieces) {
+    switch (p.kind) {
+      case Piece::Bytes:
+        out.append(reinterpret_cast<const char*>(record) + p.offset, p.length);
+        break;
+      case Piece::Text:
+        out.append(p.text);
+        break;
+      case Piece::RecnoText: {
+        char digits[12];
+        int n = 0;
+        uint32_t v = recno;
+        do {
+          digits[n++] = char('0' + v % 10);
+          v /= 10;
+        } while (v != 0);
+        if (uint32_t(n) > p.length) {
+          out.append(p.length, '*');
+        } else {
+          out.append(p.length - uint32_t(n), ' ');
+          while (n > 0) out.push_back(digits[--n]);
+        }
+        break;
+      }
+    }
+  }
+}

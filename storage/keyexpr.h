@@ -13,9 +13,11 @@
 // there is none.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/value.h"
 
@@ -37,6 +39,21 @@ class KeyExpr {
 
   // The field number when the whole key is one field of the table, else 0.
   int singleField() const;
+
+  // A key that joins character fields of the table, texts and
+  // STR(RECNO(), n) with "+" can be made from a record's bytes without a
+  // Value: for a character field the value is its bytes, for STR(RECNO(), n)
+  // the record number right-aligned in n places ("*" when it does not fit).
+  struct Piece {
+    enum Kind { Bytes, Text, RecnoText } kind = Bytes;
+    uint32_t offset = 0, length = 0;  // Bytes: where in the record; RecnoText: n
+    std::string text;                 // Text
+  };
+  // The pieces of such a key (the fields bound to `table` at compile time),
+  // or false for any other key.
+  bool pieces(const WorkArea& table, std::vector<Piece>& out) const;
+  // The key of record `recno` whose bytes are `record`, into `out`.
+  static void makeKey(const std::vector<Piece>& pieces, const uint8_t* record, uint32_t recno, std::string& out);
   const std::string& text() const { return text_; }
 
   struct Node;

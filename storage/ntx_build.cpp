@@ -10,8 +10,9 @@ namespace ntx {
 
 namespace {
 
-// Completed pages are written in batches of this many consecutive blocks.
-constexpr size_t kWriteBatch = 64;
+// Completed pages are written in batches of this many consecutive blocks
+// (1 MiB).
+constexpr size_t kWriteBatch = 1024;
 
 }  // namespace
 
@@ -55,6 +56,7 @@ Builder::Builder(CoreRuntime& rt, const CreateOptions& options, int handle, std:
       sorter_(rt, options.key.length, options.descending, options.recordCount) {
   geo_.keyLength = options.key.length;
   geo_.maxKeys = maxKeysFor(options.key.length);
+  if (!options.custom && options.recordCount > 0) pending_.reserve(kWriteBatch * kBlockSize);
 }
 
 Builder::~Builder() {

@@ -23,6 +23,7 @@ Pager::Pager(CoreRuntime& rt, int handle, std::string fileName, const Header& he
   geo_.keyLength = header_.keyLength;
   geo_.maxKeys = header_.maxKeys;
   nextPage_ = pageEnd(fileSize);
+  setCacheLimit(std::min<size_t>(size_t(nextPage_ / kBlockSize), kMaxCachedPages));
 }
 
 Pager::~Pager() { close(); }
@@ -122,6 +123,8 @@ Pager::Ref Pager::allocate() {
   }
   offset = nextPage_;
   nextPage_ += kBlockSize;
+  // The cache follows the file as it grows.
+  limit_ = std::max(limit_, std::min<size_t>(size_t(nextPage_ / kBlockSize), kMaxCachedPages));
   Ref r = adopt(freeSlot(), offset);
   r.page().format();
   r.changed();

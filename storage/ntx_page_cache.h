@@ -111,10 +111,12 @@ class Pager {
   size_t cachedSlots() const { return slots_.size(); }
   // Slots are added up to this many before cached pages are reused; beyond
   // it, only when every slot is pinned or changed (16 at a time). The cache
-  // starts empty and grows on demand; 4096 pages (4 MiB) by default, which
-  // holds the upper levels of a million-key order and a sixth of its leaves,
-  // so that a random seek mostly costs one read from the file. At least 32.
+  // starts empty and grows on demand up to the file's pages, at most 65,536
+  // (64 MiB): an index of a million keys (25 MB) is then seeked from memory
+  // once its pages were read, and a small one takes no more than it has. At
+  // least 32.
   void setCacheLimit(size_t slots) { limit_ = slots < 32 ? 32 : slots; }
+  static constexpr size_t kMaxCachedPages = 65536;
 
  private:
   Slot* freeSlot();
@@ -137,7 +139,7 @@ class Pager {
   // highest page read or made, so its size follows the file's.
   std::vector<Slot*> table_;
   size_t hand_ = 0;
-  size_t limit_ = 4096;
+  size_t limit_ = 32;
 };
 
 }  // namespace ntx

@@ -43,7 +43,7 @@ Sorter::Sorter(CoreRuntime& rt, int keyLength, bool descending, uint64_t expecte
     runSize_ = std::max(minimum, runSize_ / 2);
   }
   buffer_.resize(2 * runSize_ * entrySize());
-  order_.reserve(runSize_);
+  keys_.reserve(runSize_);
 }
 
 Sorter::~Sorter() { close(); }
@@ -56,9 +56,21 @@ void Sorter::close() {
   }
 }
 
-bool Sorter::less(const uint8_t* a, const uint8_t* b) const {
-  int r = std::memcmp(a, b, size_t(keyLength_));
-  return descending_ ? r > 0 : r < 0;
+uint64_t Sorter::prefixOf(const uint8_t* key) const {
+  uint64_t p = 0;
+  if (keyLength_ >= 8) {
+    for (int i = 0; i < 8; ++i) p = (p << 8) | key[i];
+  } else {
+    for (int i = 0; i < keyLength_; ++i) p = (p << 8) | key[i];
+    p <<= 8 * (8 - keyLength_);
+  }
+  return descending_ ? ~p : p;
+}
+
+int Sorter::compareRest(const uint8_t* a, const uint8_t* b) const {
+  if (keyLength_ <= 8) return 0;
+  int r = std::memcmp(a + 8, b + 8, size_t(keyLength_ - 8));
+  return descending_ ? -r : r;
 }
 
 void Sorter::add(const uint8_t* key, uint32_t recno) {
@@ -72,10 +84,13 @@ void Sorter::add(const uint8_t* key, uint32_t recno) {
 }
 
 void Sorter::sortRun() {
-  order_.resize(collected_);
-  for (size_t i = 0; i < collected_; ++i) order_[i] = uint32_t(i);
-  std::stable_sort(order_.begin(), order_.end(),
-                   [this](uint32_t a, uint32_t b) { return less(entry(a), entry(b)); });
+  keys_.resize(collected_);
+  for (size_t i = 0; i < collected_; ++i) keys_[i] = {prefixOf(entry(i)), uint32_t(i)};
+  std::sort(keys_.begin(), keys_.end(), [this](const SortKey& a, const SortKey& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    int r = compareRest(entry(a.index), entry(b.index));
+    return r != 0 ? r < 0 : a.index < b.index;
+  });
 }
 
 void Sorter::spillRun() {
@@ -87,7 +102,7 @@ void Sorter::spillRun() {
   // it with one call.
   const size_t es = entrySize();
   uint8_t* out = buffer_.data() + runSize_ * es;
-  for (size_t i = 0; i < collected_; ++i) std::memcpy(out + i * es, entry(order_[i]), es);
+  for (size_t i = 0; i < collected_; ++i) std::memcpy(out + i * es, entry(keys_[i].index), es);
   int64_t bytes = int64_t(collected_ * es);
   if (rt_.files.writeAt(tempHandle_, int64_t(spilled_ * es), out, bytes) != bytes)
     fatalError(rt_, "cannot write the temporary sort file");
@@ -102,7 +117,7 @@ void Sorter::spillRun() {
     if (want > runSize_) {
       runSize_ = want;
       buffer_.resize(2 * runSize_ * es);
-      order_.reserve(runSize_);
+      keys_.reserve(runSize_);
     }
   }
 }
@@ -119,24 +134,39 @@ void Sorter::finish() {
     sortRun();
     spillRun();
   }
-  order_.clear();
-  order_.shrink_to_fit();
+  std::vector<SortKey>().swap(keys_);
   // Equal shares of the buffer for every run.
   const size_t es = entrySize();
+  const size_t k = runs_.size();
   size_t slots = buffer_.size() / es;
-  if (slots < runs_.size()) {
-    buffer_.resize(runs_.size() * es);
-    slots = runs_.size();
+  if (slots < k) {
+    buffer_.resize(k * es);
+    slots = k;
   }
-  shareSize_ = slots / runs_.size();
-  const size_t share = shareSize_;
-  for (size_t r = 0; r < runs_.size(); ++r) {
-    runs_[r].bufBegin = r * share;
+  shareSize_ = slots / k;
+  current_.assign(k, 0);
+  exhausted_.assign(k, false);
+  for (size_t r = 0; r < k; ++r) {
+    runs_[r].bufBegin = r * shareSize_;
     runs_[r].bufPos = runs_[r].bufEnd = runs_[r].bufBegin;
     runs_[r].read = 0;
-    if (refill(r)) heap_.push_back(uint32_t(r));
+    if (refill(r))
+      current_[r] = prefixOf(entry(runs_[r].bufPos));
+    else
+      exhausted_[r] = true;
   }
-  for (size_t i = heap_.size() / 2; i-- > 0;) heapDown(i);
+  // The loser tree: runs are the leaves k .. 2k - 1 of an implicit tree;
+  // each inner node keeps the run that lost there, the root's winner goes out.
+  losers_.assign(k, 0);
+  std::vector<uint32_t> winners(2 * k);
+  for (size_t r = 0; r < k; ++r) winners[k + r] = uint32_t(r);
+  for (size_t node = k - 1; node >= 1; --node) {
+    uint32_t a = winners[2 * node], b = winners[2 * node + 1];
+    bool aFirst = before(a, b);
+    winners[node] = aFirst ? a : b;
+    losers_[node] = aFirst ? b : a;
+  }
+  winner_ = k == 1 ? 0 : winners[1];
 }
 
 bool Sorter::refill(size_t r) {
@@ -155,45 +185,41 @@ bool Sorter::refill(size_t r) {
   return true;
 }
 
-void Sorter::heapDown(size_t i) {
-  // Orders runs by their current entry; among equal keys the earlier run.
-  auto before = [this](uint32_t a, uint32_t b) {
-    const uint8_t* ka = entry(runs_[a].bufPos);
-    const uint8_t* kb = entry(runs_[b].bufPos);
-    int r = std::memcmp(ka, kb, size_t(keyLength_));
-    if (descending_) r = -r;
-    return r < 0 || (r == 0 && a < b);
-  };
-  const size_t n = heap_.size();
-  for (;;) {
-    size_t l = 2 * i + 1, best = i;
-    if (l < n && before(heap_[l], heap_[best])) best = l;
-    if (l + 1 < n && before(heap_[l + 1], heap_[best])) best = l + 1;
-    if (best == i) return;
-    std::swap(heap_[i], heap_[best]);
-    i = best;
+bool Sorter::before(uint32_t a, uint32_t b) {
+  if (exhausted_[a] || exhausted_[b]) return exhausted_[a] == exhausted_[b] ? a < b : exhausted_[b];
+  if (current_[a] != current_[b]) return current_[a] < current_[b];
+  int r = compareRest(entry(runs_[a].bufPos), entry(runs_[b].bufPos));
+  return r != 0 ? r < 0 : a < b;
+}
+
+void Sorter::replay(uint32_t run) {
+  const size_t k = runs_.size();
+  uint32_t w = run;
+  for (size_t node = (k + run) / 2; node >= 1; node /= 2) {
+    if (before(losers_[node], w)) std::swap(losers_[node], w);
   }
+  winner_ = w;
 }
 
 bool Sorter::next(const uint8_t*& key, uint32_t& recno) {
   if (!finished_) finish();
   if (runs_.empty()) {
-    if (outPos_ >= order_.size()) return false;
-    key = entry(order_[outPos_++]);
+    if (outPos_ >= keys_.size()) return false;
+    key = entry(keys_[outPos_++].index);
     recno = le::get32(key + keyLength_);
     return true;
   }
   if (advancePending_) {
     advancePending_ = false;
-    uint32_t r = heap_[0];
-    if (++runs_[r].bufPos == runs_[r].bufEnd && !refill(r)) {
-      heap_[0] = heap_.back();
-      heap_.pop_back();
-    }
-    if (!heap_.empty()) heapDown(0);
+    Run& run = runs_[winner_];
+    if (++run.bufPos == run.bufEnd && !refill(winner_))
+      exhausted_[winner_] = true;
+    else
+      current_[winner_] = prefixOf(entry(run.bufPos));
+    replay(winner_);
   }
-  if (heap_.empty()) return false;
-  key = entry(runs_[heap_[0]].bufPos);
+  if (exhausted_[winner_]) return false;
+  key = entry(runs_[winner_].bufPos);
   recno = le::get32(key + keyLength_);
   advancePending_ = true;
   return true;

@@ -4,10 +4,17 @@
 //
 // Memory is bounded by the run size: ceil(sqrt N) entries, doubled while the
 // doubled size stays below 1,048,576 / (key length + 4), capped at N. A full
-// run is sorted (stable merge sort on the exact comparison) and appended to a
-// temporary file; at the end the runs are merged back from that file in
-// equal shares of the buffer, the earliest run winning ties. A single run is
-// never written out. Failures of the temporary file end the program.
+// run is sorted and appended to a temporary file; at the end the runs are
+// merged back from that file in equal shares of the buffer, the earliest run
+// winning ties. A single run is never written out. Failures of the temporary
+// file end the program.
+//
+// Speed: a run is sorted as (first eight key bytes as one integer, position)
+// pairs, so most comparisons are one integer compare and the rest of the key
+// is looked at only on a tie; the position breaks full ties, which keeps
+// equal keys in arrival order. The merge is a loser tree over the runs, each
+// run's current first eight bytes held beside it: one compare per level,
+// log2(runs) per entry.
 #pragma once
 
 #include <cstdint>
@@ -48,14 +55,25 @@ class Sorter {
     uint64_t read = 0;   // entries taken from the file so far
     size_t bufBegin = 0, bufPos = 0, bufEnd = 0;  // entry slots of its buffer share
   };
+  struct SortKey {
+    uint64_t prefix;
+    uint32_t index;
+  };
 
   size_t entrySize() const { return size_t(keyLength_) + 4; }
   uint8_t* entry(size_t i) { return buffer_.data() + i * entrySize(); }
+  // The first eight key bytes as one integer that orders as the bytes do
+  // (reversed for a descending order).
+  uint64_t prefixOf(const uint8_t* key) const;
+  // The key bytes after the prefix, compared as the order compares them.
+  int compareRest(const uint8_t* a, const uint8_t* b) const;
   void sortRun();
   void spillRun();
   bool refill(size_t run);
-  bool less(const uint8_t* a, const uint8_t* b) const;
-  void heapDown(size_t i);
+  // Whether run a's current entry goes before run b's (an exhausted run
+  // after everything; on a tie the earlier run).
+  bool before(uint32_t a, uint32_t b);
+  void replay(uint32_t run);
 
   CoreRuntime& rt_;
   int keyLength_;
@@ -63,7 +81,7 @@ class Sorter {
   uint64_t expected_;
   size_t runSize_;
   std::vector<uint8_t> buffer_;  // two runs' worth of entries
-  std::vector<uint32_t> order_;  // sorted positions of the collected run
+  std::vector<SortKey> keys_;    // the collected run's sort keys, sorted by sortRun()
   size_t collected_ = 0;
   bool finished_ = false;
 
@@ -73,9 +91,12 @@ class Sorter {
   uint64_t spilled_ = 0;
   std::vector<Run> runs_;
 
-  // Output: either the one in-memory run, or a heap of run indexes.
+  // Output: either the one in-memory run, or the loser tree over the runs.
   size_t outPos_ = 0;
-  std::vector<uint32_t> heap_;
+  std::vector<uint32_t> losers_;     // losers_[node], node 1 .. runs - 1
+  std::vector<uint64_t> current_;    // each run's current prefix
+  std::vector<bool> exhausted_;
+  uint32_t winner_ = 0;
   size_t shareSize_ = 0;
   bool advancePending_ = false;  // the entry last handed out is still at its run's front
 };

@@ -175,6 +175,28 @@ class PosixFileSystem final : public FileSystem {
     return OS_OK;
   }
 
+  int createNew(const std::string& path, Share share, std::unique_ptr<File>& file) override {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == ENOENT ? OS_PATH_NOT_FOUND : dosCodeFromErrno(errno);
+    auto f = std::make_unique<PosixFile>(fd);
+    // Nobody else can hold a file that did not exist a moment ago; the lock
+    // only states this open's share mode for later openers.
+    lockShare(fd, share != Share::Shared);
+    file = std::move(f);
+    return OS_OK;
+  }
+
+  int syncDirectory(const std::string& dir) override {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? OS_PATH_NOT_FOUND : dosCodeFromErrno(errno);
+    int r = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    // Some file systems cannot sync a directory and say so; their entries
+    // are as durable as they will get.
+    return r == 0 || err == EINVAL || err == ENOTSUP ? OS_OK : dosCodeFromErrno(err);
+  }
+
   int createTemp(std::string& path, std::unique_ptr<File>& file) override {
     const char* tmp = std::getenv("TMPDIR");
     std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/mapkodXXXXXX";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/headless_terminal.h"
+#include "job/mapkod_main.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"
 #include "storage/commands.h"
@@ -90,6 +91,19 @@ class JobTest : public ::testing::Test {
     SET(rt, SET_PRINTER, false);
     SET(rt, SET_PRINTFILE, "");
     return dir.read("zdublowa.prn");
+  }
+
+  // Runs MAIN with the keys given (the viewer's Esc comes first), typed
+  // while the program waits, as a user would; answers the exit code.
+  int runMain(std::initializer_list<int> keys) {
+    int64_t after = 0;
+    for (int k : keys) term().pushKeyAfter(k, after += 10);
+    try {
+      MAIN(rt);
+    } catch (const ProgramEnd& e) {
+      return e.code;
+    }
+    return 0;
   }
 
   // Screen rows without trailing blanks.

@@ -233,20 +233,20 @@ TEST_F(TableTest, DeletionMarkDCountsAsDeleted) {
   EXPECT_EQ(dir.read("t.dbf")[66], 'E');
 }
 
-TEST_F(TableTest, ChangesReachTheFileWhenTheRecordIsLeft) {
+TEST_F(TableTest, ChangesAreReadBackAtOnceAndReachTheFileByCommit) {
   fiveRecords();
   ASSERT_TRUE(DBUSEAREA(rt, false, "", "t"));
-  // Read ahead first, so the block holds the old bytes.
+  // Read everything first, so the block holds the old bytes.
   for (DBGOTOP(rt); !DBEOF(rt); DBSKIP(rt, 1)) name();
   DBGOTO(rt, Value(2));
   fieldPut(rt, "FIELD", "NAME", Value("CHANGED"));
-  EXPECT_EQ(dir.read("t.dbf").substr(66 + 11, 11), " R2        ");
   DBSKIP(rt, 1);
-  EXPECT_EQ(dir.read("t.dbf").substr(66 + 11, 11), " CHANGED   ");
-  // Reading it again sees the new bytes, not the read-ahead copy.
+  // Reading it again sees the new bytes, not the block's old copy.
   DBGOTOP(rt);
   DBSKIP(rt, 1);
   EXPECT_EQ(name(), "CHANGED");
+  DBCOMMITALL(rt);
+  EXPECT_EQ(dir.read("t.dbf").substr(66 + 11, 11), " CHANGED   ");
   DBSKIP(rt, -1);
   ASSERT_TRUE(cur()->deleteRecord());
   ASSERT_TRUE(cur()->flush());

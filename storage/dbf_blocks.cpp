@@ -1,0 +1,177 @@
+#include "storage/dbf_blocks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/files.h"
+#include "storage/block_journal.h"
+
+void RecordBlocks::configure(int handle, uint32_t headerLength, uint32_t recordLength) {
+  clear();
+  handle_ = handle;
+  hdrLen_ = headerLength;
+  recLen_ = std::max<uint32_t>(1, recordLength);
+  // A block is never larger than a batch, so a small batch still writes
+  // in small steps.
+  per_ = std::max<uint32_t>(1, uint32_t(std::min(kBlockBytes, batch_) / recLen_));
+}
+
+void RecordBlocks::clear() {
+  slots_.clear();
+  table_.clear();
+  hand_ = 0;
+  dirtyBlocks_ = 0;
+  journalFailed_ = false;
+  error_ = 0;
+}
+
+void RecordBlocks::setLimits(size_t budget, size_t batch) {
+  budget_ = budget;
+  batch_ = std::min(batch, budget / 2);
+}
+
+size_t RecordBlocks::heldBlocks() const {
+  size_t n = 0;
+  for (const auto& s : slots_) n += s->inUse ? 1 : 0;
+  return n;
+}
+
+const uint8_t* RecordBlocks::record(uint32_t n, uint32_t count) {
+  const uint32_t slot = (n - 1) % per_;
+  const uint32_t number = blockOf(n);
+  Block* b = number < table_.size() ? table_[number] : nullptr;
+  if (!b || slot >= b->count) {
+    b = load(n, count);
+    if (!b) return nullptr;
+    if (slot >= b->count) return nullptr;  // the file ended before it
+  }
+  b->referenced = true;
+  return b->bytes.get() + size_t(slot) * recLen_;
+}
+
+bool RecordBlocks::store(uint32_t n, uint32_t count, const uint8_t* bytes, bool& changed) {
+  changed = false;
+  journalFailed_ = false;
+  Block* b = load(n, count);
+  if (!b) return false;
+  const uint32_t slot = (n - 1) % per_;
+  uint8_t* held = b->bytes.get() + size_t(slot) * recLen_;
+  uint32_t first = 0, last = recLen_ - 1;
+  const bool appended = slot == b->count;
+  if (slot > b->count) {
+    error_ = 0;  // records missing before it: the file ended early
+    return false;
+  }
+  if (!appended) {
+    while (first < recLen_ && held[first] == bytes[first]) ++first;
+    if (first == recLen_) return true;
+    while (held[last] == bytes[last]) --last;
+  }
+  if (!b->dirty) {
+    // A full batch goes out before another block joins it.
+    const size_t blockBytes = size_t(per_) * recLen_;
+    if (dirtyBlocks_ * blockBytes >= std::max(batch_, blockBytes) && !writeBack()) return false;
+    b->dirty = true;
+    b->dirtyFirst = b->dirtyLast = slot;
+    ++dirtyBlocks_;
+  } else {
+    b->dirtyFirst = std::min(b->dirtyFirst, slot);
+    b->dirtyLast = std::max(b->dirtyLast, slot);
+  }
+  // An appended record has no bytes on disk to restore.
+  if (journal_ && !appended) journal_->noteChange(journalTable_, n, first, last - first + 1, held + first);
+  std::memcpy(held + first, bytes + first, last - first + 1);
+  if (appended) ++b->count;
+  changed = true;
+  return true;
+}
+
+RecordBlocks::Block* RecordBlocks::load(uint32_t n, uint32_t count) {
+  const uint32_t number = blockOf(n);
+  Block* b = number < table_.size() ? table_[number] : nullptr;
+  if (!b) {
+    b = freeSlot();
+    if (!b) return nullptr;
+    b->number = number;
+    b->count = 0;
+    b->inUse = true;
+    b->dirty = false;
+    if (number >= table_.size()) table_.resize(std::max<size_t>(number + 1, table_.size() * 2), nullptr);
+    table_[number] = b;
+  }
+  b->referenced = true;
+  if (!readTail(*b, count)) return nullptr;
+  return b;
+}
+
+// Reads the block's records that the table has and the block does not hold
+// yet (a block read before records were appended, or the whole block).
+bool RecordBlocks::readTail(Block& b, uint32_t count) {
+  const uint64_t before = uint64_t(b.number) * per_;
+  if (count <= before) return true;
+  const uint32_t want = uint32_t(std::min<uint64_t>(per_, count - before));
+  if (b.count >= want) return true;
+  const int64_t bytes = int64_t(want - b.count) * recLen_;
+  int64_t got = files_.readAt(handle_, offsetOf(b.number, b.count), b.bytes.get() + size_t(b.count) * recLen_, bytes);
+  if (got < 0) {
+    error_ = files_.error();
+    return false;
+  }
+  b.count += uint32_t(got / recLen_);
+  if (got < bytes) error_ = files_.error();
+  return true;
+}
+
+RecordBlocks::Block* RecordBlocks::freeSlot() {
+  const size_t blockBytes = size_t(per_) * recLen_;
+  const size_t most = std::max<size_t>(2, budget_ / blockBytes);
+  if (slots_.size() < most) {
+    auto b = std::make_unique<Block>();
+    // Not zeroed: a block's bytes are read before they are used.
+    b->bytes.reset(new uint8_t[blockBytes]);
+    slots_.push_back(std::move(b));
+    return slots_.back().get();
+  }
+  // Clock sweep: a block used since the hand last passed gets another round.
+  for (size_t turn = 0; turn <= 2 * slots_.size(); ++turn) {
+    Block* b = slots_[hand_].get();
+    hand_ = (hand_ + 1) % slots_.size();
+    if (!b->inUse) return b;
+    if (b->referenced) {
+      b->referenced = false;
+      continue;
+    }
+    if (b->dirty && !writeBack()) return nullptr;
+    table_[b->number] = nullptr;
+    b->inUse = false;
+    return b;
+  }
+  return nullptr;  // not reached: the second round finds every flag cleared
+}
+
+bool RecordBlocks::writeBack() {
+  if (dirtyBlocks_ == 0) return true;
+  journalFailed_ = false;
+  if (journal_ && !journal_->commitBatch(journalTable_)) {
+    journalFailed_ = true;
+    return false;
+  }
+  for (Block* b : table_) {
+    if (!b || !b->dirty) continue;
+    if (!writeBlock(*b)) return false;
+  }
+  return true;
+}
+
+bool RecordBlocks::writeBlock(Block& b) {
+  const int64_t bytes = int64_t(b.dirtyLast - b.dirtyFirst + 1) * recLen_;
+  if (files_.writeAt(handle_, offsetOf(b.number, b.dirtyFirst), b.bytes.get() + size_t(b.dirtyFirst) * recLen_,
+                     bytes) != bytes) {
+    error_ = files_.error();
+    return false;
+  }
+  b.dirty = false;
+  --dirtyBlocks_;
+  written_ = true;
+  return true;
+}

@@ -1,0 +1,130 @@
+// The records of a table opened for sole use, held in blocks of whole
+// records (about 256 KiB each) and written back a block at a time.
+//
+// Reading: a block is read with one call the first time one of its records
+// is wanted, and found again through a flat table indexed by block number,
+// so a record costs one memory access whether the table is scanned or
+// reached by seeks. Blocks stay within a memory budget (8 MiB unless set
+// otherwise); when it is used up, a clock sweep gives the slot of a block not
+// used lately to the next one.
+//
+// Changing: store() puts a record's new bytes into its block. Bytes equal to
+// the held ones change nothing; a real difference first hands the bytes it
+// overwrites to the journal (when one is attached) and marks the block
+// dirty. Dirty blocks reach the file, one write per block covering its
+// changed records:
+//   - when a clean block is about to become dirty while the dirty blocks
+//     already fill a batch (4 MiB), so that a pass through the table holds
+//     at most one batch;
+//   - when the budget needs a dirty block's slot;
+//   - at writeBack(): commit, close, header writes, index builds.
+// With a journal, every write-back first makes the journal's batch durable
+// and writes nothing when that fails: no table byte ever changes on disk
+// before the bytes it replaced can be restored.
+//
+// Nobody else can change a table opened for sole use, so the held bytes are
+// always the file's bytes plus this program's changes. Appended records
+// live in their block until it is written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class BlockJournal;
+class Files;
+
+class RecordBlocks {
+ public:
+  static constexpr size_t kBlockBytes = 256 * 1024;
+  static constexpr size_t kDefaultBudget = 8u * 1024 * 1024;
+  static constexpr size_t kDefaultBatch = 4u * 1024 * 1024;
+
+  explicit RecordBlocks(Files& files) : files_(files) {}
+  RecordBlocks(const RecordBlocks&) = delete;
+  RecordBlocks& operator=(const RecordBlocks&) = delete;
+
+  // Starts over on a table file: its handle and record layout. Whatever was
+  // held is forgotten (write back first).
+  void configure(int handle, uint32_t headerLength, uint32_t recordLength);
+  // Forgets every block, dirty or not, and frees their memory.
+  void clear();
+  // Memory limits, in bytes; the batch is kept below the budget. A batch
+  // below kBlockBytes makes the blocks of the next configure() that small.
+  void setLimits(size_t budget, size_t batch);
+
+  // The bytes of record n (1 <= n <= count, the table's record count),
+  // reading its block when needed; nullptr when the file gives fewer bytes
+  // (error() tells why). Valid until the next call.
+  const uint8_t* record(uint32_t n, uint32_t count);
+  // Puts the bytes of record n (a record of the table, or the one just
+  // appended after them) into its block. `changed` tells whether any byte
+  // differed. False when the block could not be read or a write-back that
+  // had to come first failed (journalFailed() / error() tell which).
+  bool store(uint32_t n, uint32_t count, const uint8_t* bytes, bool& changed);
+  // Writes every dirty block (after the journal's batch). False on the
+  // first failure; the blocks not written stay dirty.
+  bool writeBack();
+
+  bool hasDirty() const { return dirtyBlocks_ != 0; }
+  // Whether any block was written since the last call (the table's "data
+  // written" flag, which decides whether a commit has work to do).
+  bool takeWritten() {
+    bool w = written_;
+    written_ = false;
+    return w;
+  }
+  // The journal that sees every change before it is made, as table number
+  // `table`; nullptr detaches it.
+  void attachJournal(BlockJournal* journal, int table) {
+    journal_ = journal;
+    journalTable_ = table;
+  }
+  // The last failure came from the journal (which reported it itself).
+  bool journalFailed() const { return journalFailed_; }
+  // The OS code of the last failed read or write.
+  int error() const { return error_; }
+  // Blocks held now, and bytes they take (for tests and benchmarks).
+  size_t heldBlocks() const;
+  uint32_t recordsPerBlock() const { return per_; }
+
+ private:
+  struct Block {
+    uint32_t number = 0;
+    uint32_t count = 0;  // records held, from the block's first on
+    bool inUse = false;
+    bool referenced = false;
+    bool dirty = false;
+    uint32_t dirtyFirst = 0, dirtyLast = 0;  // record slots to write, inclusive
+    std::unique_ptr<uint8_t[]> bytes;
+  };
+
+  uint32_t blockOf(uint32_t n) const { return (n - 1) / per_; }
+  int64_t offsetOf(uint32_t number, uint32_t slot) const {
+    return int64_t(hdrLen_) + (int64_t(number) * per_ + slot) * int64_t(recLen_);
+  }
+  // The block of record n with at least its records up to n read, when the
+  // file has them; nullptr after a failed read or write-back.
+  Block* load(uint32_t n, uint32_t count);
+  bool readTail(Block& b, uint32_t count);
+  Block* freeSlot();
+  bool writeBlock(Block& b);
+
+  Files& files_;
+  int handle_ = -1;
+  uint32_t hdrLen_ = 0;
+  uint32_t recLen_ = 1;
+  uint32_t per_ = 1;
+  size_t budget_ = kDefaultBudget;
+  size_t batch_ = kDefaultBatch;
+  std::vector<std::unique_ptr<Block>> slots_;
+  std::vector<Block*> table_;  // by block number; null when not held
+  size_t hand_ = 0;
+  size_t dirtyBlocks_ = 0;
+  BlockJournal* journal_ = nullptr;
+  int journalTable_ = 0;
+  bool journalFailed_ = false;
+  bool written_ = false;
+  int error_ = 0;
+};
