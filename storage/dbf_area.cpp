@@ -77,9 +77,13 @@ DbfArea::~DbfArea() { closeQuietly(); }
 void DbfArea::closeQuietly() {
   if (data_ < 0) return;
   // Torn down without a caller to answer reports: write what is pending as
-  // well as possible and say nothing.
+  // well as possible and say nothing (a failure goes to error.log).
   quiet_ = true;
-  DbfArea::close();
+  WithheldReports withheld(rt_);
+  try {
+    DbfArea::close();
+  } catch (...) {
+  }
 }
 
 std::string DbfArea::dataFileName(const std::string& requested) const {

@@ -43,8 +43,15 @@ bool indexable(const Value& v) { return v.isChar() || v.isNumber() || v.isDate()
 
 DbfNtxArea::~DbfNtxArea() {
   if (isOpen()) {
+    // A pending key still goes in; the index engine and the key expression
+    // report to the runtime directly, so reports are withheld, not just
+    // this area's.
     quiet_ = true;
-    goCold();
+    WithheldReports withheld(rt_);
+    try {
+      goCold();
+    } catch (...) {
+    }
   }
   closeOrders();
 }

@@ -138,6 +138,13 @@ void Pager::release(const Ref& page) {
 }
 
 bool Pager::flush() {
+  int oscode = 0;
+  if (writeChanged(oscode)) return true;
+  reportWriteError(rt_, name_, oscode);
+  return false;
+}
+
+bool Pager::writeChanged(int& oscode) {
   std::vector<Slot*> dirty;
   for (auto& s : slots_) {
     if (s->changed && s->offset != 0) dirty.push_back(s.get());
@@ -145,7 +152,10 @@ bool Pager::flush() {
   std::sort(dirty.begin(), dirty.end(), [](Slot* a, Slot* b) { return a->offset < b->offset; });
   bool ok = true;
   for (Slot* s : dirty) {
-    if (ok && rt_.files.writeAt(handle_, s->offset, s->data, kBlockSize) != kBlockSize) ok = false;
+    if (ok && rt_.files.writeAt(handle_, s->offset, s->data, kBlockSize) != kBlockSize) {
+      ok = false;
+      oscode = rt_.files.error();
+    }
     s->changed = false;
   }
   if (!dirty.empty()) written_ = true;
@@ -153,11 +163,13 @@ bool Pager::flush() {
     ++header_.counter;
     uint8_t b[kShortHeader];
     encodeShortHeader(header_, b);
-    if (rt_.files.writeAt(handle_, 0, b, kShortHeader) != kShortHeader) ok = false;
+    if (rt_.files.writeAt(handle_, 0, b, kShortHeader) != kShortHeader) {
+      ok = false;
+      oscode = rt_.files.error();
+    }
     headerChanged_ = false;
     written_ = true;
   }
-  if (!ok) reportWriteError(rt_, name_, rt_.files.error());
   return ok;
 }
 

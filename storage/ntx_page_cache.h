@@ -88,6 +88,9 @@ class Pager {
   // other programs see from the counter that their cached pages are stale).
   // A short write reports 24/1011; answers success.
   bool flush();
+  // The same without the report: a failure answers false with the OS code
+  // in `oscode`. Pages that could not be written are not tried again.
+  bool writeChanged(int& oscode);
   // Writes the whole header block (counter + 1).
   bool writeFullHeader();
   // Re-reads bytes 0-11 (a shared file, when its outermost lock is taken):
