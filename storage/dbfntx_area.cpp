@@ -227,7 +227,7 @@ bool DbfNtxArea::goCold() {
 bool DbfNtxArea::flush() {
   bool ok = DbtArea::flush();
   bool hard = rt_.settings.on(SET_HARDCOMMIT);
-  for (auto& o : orders_) o.index->flush(hard);
+  for (auto& o : orders_) ok = o.index->flush(hard) && ok;
   return ok;
 }
 

@@ -97,9 +97,7 @@ void Index::close() {
   if (pager_) pager_->close();
 }
 
-void Index::flush(bool hardCommit) {
-  if (hardCommit) pager_->commit();
-}
+bool Index::flush(bool hardCommit) { return !hardCommit || pager_->commit(); }
 
 Status Index::goTop() {
   ReadLock lock(*this);

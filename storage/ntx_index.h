@@ -181,8 +181,9 @@ class Index {
   IndexLocks& locks() { return locks_; }
 
   // --- File -------------------------------------------------------------
-  // Commits to disk when `hardCommit` and something was written since.
-  void flush(bool hardCommit);
+  // Commits to disk when `hardCommit` and something was written since; a
+  // failed commit reports 24/1011 and answers false.
+  bool flush(bool hardCommit);
   void close();
   Pager& pager() { return *pager_; }
 

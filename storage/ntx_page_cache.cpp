@@ -207,9 +207,11 @@ void Pager::dropClean() {
   }
 }
 
-void Pager::commit() {
-  if (written_ && handle_ >= 0) rt_.files.commit(handle_);
+bool Pager::commit() {
+  bool ok = !written_ || handle_ < 0 || rt_.files.commit(handle_);
   written_ = false;
+  if (!ok) reportWriteError(rt_, name_, rt_.files.error());
+  return ok;
 }
 
 }  // namespace ntx

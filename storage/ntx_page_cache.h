@@ -103,8 +103,8 @@ class Pager {
   // Forgets every cached page that is not changed.
   void dropClean();
   // Commits the file to disk when something was written since the last
-  // commit.
-  void commit();
+  // commit; a failure reports 24/1011 and answers false.
+  bool commit();
   // Closes the handle (changed pages must have been flushed).
   void close();
 

@@ -20,19 +20,6 @@ class MainTest : public JobTest {
     registerJob(rt);
   }
 
-  // Runs MAIN with the keys given (the viewer's Esc comes first), typed
-  // while the program waits, as a user would; answers the exit code.
-  int runMain(std::initializer_list<int> keys) {
-    int64_t after = 0;
-    for (int k : keys) term().pushKeyAfter(k, after += 10);
-    try {
-      MAIN(rt);
-    } catch (const ProgramEnd& e) {
-      return e.code;
-    }
-    return 0;
-  }
-
   std::vector<std::string> files() {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) out.push_back(e.path().filename());

@@ -58,9 +58,13 @@ class FaultyFile final : public os::File {
 }  // namespace
 
 bool FaultyFileSystem::due(const char* what, const std::string& path) {
-  if (!watched(path)) return false;
+  if (!watched(path) || (!only.empty() && only != what)) return false;
   ++calls;
   bool fail = failAt > 0 && (calls == failAt || (sticky && calls > failAt));
+  if (fail && onlyWrites) {
+    const std::string w = what;
+    fail = w == "write" || w == "writeAt" || w == "truncate" || w == "commit" || w == "close";
+  }
   if (fail) {
     ++failures;
     failed.push_back(std::string(what) + " " + path);
@@ -95,7 +99,8 @@ int FaultyFileSystem::remove(const std::string& path) {
 }
 
 int FaultyFileSystem::rename(const std::string& from, const std::string& to) {
-  return due("rename", to) ? fault.ioCode : real_.rename(from, to);
+  // Watched when either name is: the watch sees "from -> to".
+  return due("rename", from + " -> " + to) ? fault.ioCode : real_.rename(from, to);
 }
 
 int FaultyFileSystem::makeDirectory(const std::string& path) {

@@ -37,6 +37,11 @@ class FaultyFileSystem : public os::FileSystem {
   // True: every call from failAt on fails too (a disk that stays full);
   // false: that one call alone.
   bool sticky = false;
+  // True: only calls that write (write, writeAt, truncate, commit, close)
+  // fail, as on a full disk; the others are counted and go through.
+  bool onlyWrites = false;
+  // When not empty, only calls of this name ("commit", "rename", ...) count.
+  std::string only;
   Fault fault;
   // Only paths for which this answers true count and fail; all by default.
   std::function<bool(const std::string& path)> watch;

@@ -1,8 +1,9 @@
-// An index write lock given up while the program is already ending (a report
-// answered with Quit unwinds through it) must not end the program a second
-// time from inside a destructor, which would abort it (exit 134) with its
-// tables left unclosed. The pages are still written where the disk allows;
-// a failure then is logged, not raised.
+// Index files on a failing disk. A write lock given up while the program is
+// already ending (a report answered with Quit unwinds through it) must not
+// end the program a second time from inside a destructor, which would abort
+// it (exit 134) with its tables left unclosed: the pages are still written
+// where the disk allows, and a failure then is logged, not raised. A hard
+// commit that fails is reported like a failed write.
 #include "core/settings.h"
 #include "storage/dbfntx_area.h"
 #include "storage/ntx_format.h"
@@ -13,9 +14,9 @@ namespace {
 
 bool isIndex(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".ntx") == 0; }
 
-class IndexUnwindTest : public ::testing::Test {
+class IndexWriteFailureTest : public ::testing::Test {
  protected:
-  IndexUnwindTest() : rt(nullptr, fs), errs(recordErrors(rt)) {
+  IndexWriteFailureTest() : rt(nullptr, fs), errs(recordErrors(rt)) {
     installStorage(rt);
     fs.watch = isIndex;
   }
@@ -64,7 +65,7 @@ class IndexUnwindTest : public ::testing::Test {
   RecordingErrors& errs;
 };
 
-TEST_F(IndexUnwindTest, ALockUnwoundByAnotherEndLogsTheFailedWriteInsteadOfRaisingIt) {
+TEST_F(IndexWriteFailureTest, ALockUnwoundByAnotherEndLogsTheFailedWriteInsteadOfRaisingIt) {
   openIndexed(3);
   try {
     auto lock = index()->writeLock();
@@ -85,7 +86,7 @@ TEST_F(IndexUnwindTest, ALockUnwoundByAnotherEndLogsTheFailedWriteInsteadOfRaisi
   EXPECT_NE(log.find("(DOS Error 39)"), std::string::npos) << log;
 }
 
-TEST_F(IndexUnwindTest, AGrowingIndexOnAFullDiskEndsWithOneReportAndTheTableClosed) {
+TEST_F(IndexWriteFailureTest, AGrowingIndexOnAFullDiskEndsWithOneReportAndTheTableClosed) {
   // A full root page: the next key splits it, which changes the header too.
   const int full = ntx::maxKeysFor(10);
   openIndexed(full);
@@ -120,7 +121,7 @@ TEST_F(IndexUnwindTest, AGrowingIndexOnAFullDiskEndsWithOneReportAndTheTableClos
   EXPECT_EQ(v.str(), "K9999     ");
 }
 
-TEST_F(IndexUnwindTest, ClosingEveryTableGoesOnPastOneThatEndsTheProgram) {
+TEST_F(IndexWriteFailureTest, ClosingEveryTableGoesOnPastOneThatEndsTheProgram) {
   openIndexed(2);
   DBAPPEND(rt);
   fieldPut(rt, "", "KOD", Value("K9999"));
@@ -150,6 +151,20 @@ TEST_F(IndexUnwindTest, ClosingEveryTableGoesOnPastOneThatEndsTheProgram) {
   EXPECT_NE(dir.read("inne.dbf").find("nowa    "), std::string::npos);
   // And the first table's record, ahead of its key.
   EXPECT_NE(dir.read("towary.dbf").find("K9999     "), std::string::npos);
+}
+
+TEST_F(IndexWriteFailureTest, AFailedHardCommitOfTheIndexIsReported) {
+  openIndexed(3);
+  rt.settings.set(SET_HARDCOMMIT, Value(true));
+  DBAPPEND(rt);
+  fieldPut(rt, "", "KOD", Value("K9999"));
+  fs.only = "commit";
+  fs.calls = 0;
+  fs.failAt = 1;
+  fs.fault.ioCode = OS_GENERAL;  // an I/O error at fdatasync
+  EXPECT_THROW(DBCOMMITALL(rt), ProgramEnd);
+  EXPECT_EQ(fs.failures, 1);
+  EXPECT_EQ(codes(), (std::vector<std::string>{"DBFNTX/1011/31"}));
 }
 
 }  // namespace
