@@ -396,11 +396,21 @@ bool DbfArea::flush() {
   if (data_ < 0) return true;
   bool ok = goCold();
   if (updateHeader_) ok = writeHeader() && ok;
-  if (rt_.settings.on(SET_HARDCOMMIT)) {
-    if (dataWritten_) rt_.files.commit(data_);
-    if (memoWritten_ && memo_ >= 0) rt_.files.commit(memo_);
-    dataWritten_ = memoWritten_ = false;
+  if (rt_.settings.on(SET_HARDCOMMIT)) ok = commitData() && ok;
+  return ok;
+}
+
+bool DbfArea::commitData() {
+  bool ok = true;
+  if (dataWritten_ && !rt_.files.commit(data_)) {
+    report(EG_WRITE, EDB_WRITE, dataName_, rt_.files.error());
+    ok = false;
   }
+  if (memoWritten_ && memo_ >= 0 && !rt_.files.commit(memo_)) {
+    report(EG_WRITE, EDB_WRITE, memoName_, rt_.files.error());
+    ok = false;
+  }
+  dataWritten_ = memoWritten_ = false;
   return ok;
 }
 
@@ -416,7 +426,11 @@ bool DbfArea::close() {
   if (updateHeader_) ok = writeHeader() && ok;
   if (rt_.settings.on(SET_HARDCOMMIT)) ok = flush() && ok;
   changed_ = appended_ = false;
-  rt_.files.close(data_);
+  // A close can be where the system tells of writes it could not carry out.
+  if (!rt_.files.close(data_) && !readOnly_) {
+    report(EG_WRITE, EDB_WRITE, dataName_, rt_.files.error());
+    ok = false;
+  }
   data_ = -1;
   closeMemoFile();
   // Nothing of the table stays usable after it is closed.

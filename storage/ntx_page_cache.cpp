@@ -25,11 +25,20 @@ Pager::Pager(CoreRuntime& rt, int handle, std::string fileName, const Header& he
   nextPage_ = pageEnd(fileSize);
 }
 
-Pager::~Pager() { close(); }
+Pager::~Pager() {
+  WithheldReports withheld(rt_);
+  try {
+    close();
+  } catch (...) {
+  }
+}
 
 void Pager::close() {
-  if (handle_ >= 0) rt_.files.close(handle_);
+  int h = handle_;
   handle_ = -1;
+  // A close can be where the system tells of writes it could not carry out;
+  // for a file opened only to read it tells nothing.
+  if (h >= 0 && !rt_.files.close(h) && !readOnly_) reportWriteError(rt_, name_, rt_.files.error());
 }
 
 void Pager::setRoot(uint32_t offset) {

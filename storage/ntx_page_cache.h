@@ -105,7 +105,10 @@ class Pager {
   // Commits the file to disk when something was written since the last
   // commit; a failure reports 24/1011 and answers false.
   bool commit();
-  // Closes the handle (changed pages must have been flushed).
+  // The file was opened only to read (its close then reports nothing).
+  void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+  // Closes the handle (changed pages must have been flushed); a failed close
+  // of a file opened to write reports 24/1011.
   void close();
 
   // The corruption report 32/1012 for this file (neither retry nor default).
@@ -133,6 +136,7 @@ class Pager {
   bool headerChanged_ = false;
   uint64_t generation_ = 0;
   bool written_ = false;
+  bool readOnly_ = false;
   uint32_t nextPage_;
   std::vector<std::unique_ptr<Slot>> slots_;
   // The cached slot of each page number (offset / 1024), null when the page

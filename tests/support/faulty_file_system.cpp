@@ -60,6 +60,7 @@ class FaultyFile final : public os::File {
 bool FaultyFileSystem::due(const char* what, const std::string& path) {
   if (!watched(path) || (!only.empty() && only != what)) return false;
   ++calls;
+  if (logCalls) log.push_back(std::string(what) + " " + path);
   bool fail = failAt > 0 && (calls == failAt || (sticky && calls > failAt));
   if (fail && onlyWrites) {
     const std::string w = what;

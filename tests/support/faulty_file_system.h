@@ -48,6 +48,9 @@ class FaultyFileSystem : public os::FileSystem {
   // How many calls failed, and a line per failed call ("write zdublowa.prn").
   long failures = 0;
   std::vector<std::string> failed;
+  // When set, every counted call adds its line too, in order.
+  bool logCalls = false;
+  std::vector<std::string> log;
 
   // Counts one call on `path` (when watched) and answers whether it fails;
   // `what` names the call in `failed`.
