@@ -44,7 +44,7 @@ int run() {
   } catch (const std::exception& e) {
     if (failure.empty()) failure = e.what();
   }
-  rt.out.closePrinter();
+  rt.out.closePrinterWithheld(rt);
   rt.screen.sync();
   rt.terminal().restore();
   if (!failure.empty()) std::cerr << "mapkod: " << failure << '\n';

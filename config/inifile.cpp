@@ -271,8 +271,35 @@ void UPDATEFILE_X(Runtime& rt, const TIniFile& ini) {
     for (const auto& inner : e.entries) entryLine(inner);
     text += "\r\n";
   }
-  int h = rt.files.create(ini.FileName, /*shared=*/true);
-  if (h < 0) return;
-  if (!text.empty()) rt.files.write(h, text.data(), int64_t(text.size()));
-  rt.files.close(h);
+  // A directory of that name: the file cannot be created, which is no error.
+  for (const DirEntry& e : rt.files.directory(ini.FileName, true))
+    if (e.isDirectory) return;
+  // The new contents go to a file beside the old one, reach the disk, and
+  // only then take the old one's name, so a failure at any step (a full disk)
+  // leaves the old file whole. The failure is reported; Retry writes again.
+  const std::string temp = ini.FileName + ".new";
+  for (;;) {
+    int h = rt.files.create(temp);
+    if (h < 0) return;  // cannot be created: nothing written, no message
+    bool ok = rt.files.write(h, text.data(), int64_t(text.size())) == int64_t(text.size());
+    int oscode = rt.files.error();
+    if (ok && !rt.files.commit(h)) {
+      ok = false;
+      oscode = rt.files.error();
+    }
+    if (!rt.files.close(h) && ok) {
+      ok = false;
+      oscode = rt.files.error();
+    }
+    if (ok && !rt.files.rename(temp, ini.FileName)) {
+      ok = false;
+      oscode = rt.files.error();
+    }
+    if (ok) return;
+    rt.files.erase(temp);
+    // A write that stopped short without a code of its own is a full disk.
+    ErrorReport r = fileWriteError(ini.FileName, oscode != 0 ? oscode : OS_NO_SPACE);
+    r.canRetry = true;
+    if (rt.raise(r) != ErrorAction::Retry) return;
+  }
 }

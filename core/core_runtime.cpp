@@ -1,5 +1,8 @@
 #include "core/core_runtime.h"
 
+#include <cstdio>
+#include <ctime>
+
 #include "core/text.h"
 
 CoreRuntime::CoreRuntime(os::FileSystem& fs) : files(settings, fs) {}
@@ -8,6 +11,10 @@ CoreRuntime::~CoreRuntime() = default;
 
 ErrorAction CoreRuntime::raise(ErrorReport report) {
   if (report.description.empty()) report.description = genericDescription(report.gencode);
+  if (withheld_ > 0) {
+    logUnraised(report);
+    return ErrorAction::Default;
+  }
   ErrorAction a = errorHandler ? errorHandler->handle(report) : ErrorAction::Default;
   // A handler may only choose what the report allows.
   if (a == ErrorAction::Retry && !report.canRetry) a = ErrorAction::Default;
@@ -26,6 +33,33 @@ Value CoreRuntime::var(std::string_view name) {
     r.operation = UPPER(ALLTRIM(name));
     r.canRetry = true;
     if (raise(r) != ErrorAction::Retry) return Value();
+  }
+}
+
+void CoreRuntime::logUnraised(const ErrorReport& given) noexcept {
+  try {
+    ErrorReport report = given;
+    if (report.description.empty()) report.description = genericDescription(report.gencode);
+    std::time_t now = std::time(nullptr);
+    char stamp[64] = "";
+    if (const std::tm* t = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", t);
+    std::string line = std::string(stamp) + "  Not reported (the program was ending): " + report.text();
+    if (!report.dosLine().empty()) line += " " + report.dosLine();
+    line += "\r\n";
+    // Appended: error.log may already hold the report that ended the program.
+    int h = files.open("error.log", FO_READWRITE | FO_EXCLUSIVE);
+    if (h < 0 && files.error() == OS_NOT_FOUND) h = files.create("error.log");
+    bool logged = false;
+    if (h >= 0) {
+      logged = files.seek(h, 0, FS_END) >= 0 && files.write(h, line.data(), int64_t(line.size())) == int64_t(line.size());
+      logged = files.close(h) && logged;
+    }
+    if (!logged) {
+      line.resize(line.size() - 2);
+      std::fprintf(stderr, "mapkod: %s\n", line.c_str());
+    }
+  } catch (...) {
+    // Nothing is left to tell it with.
   }
 }
 

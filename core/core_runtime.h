@@ -56,7 +56,13 @@ class CoreRuntime {
 
   // Hands a report to the error service. Fills the description from the
   // generic code when empty. Answers Retry or Default; may throw ProgramEnd.
+  // While reports are withheld (WithheldReports below) the report is only
+  // logged and Default answered.
   ErrorAction raise(ErrorReport report);
+
+  // Appends a report that nobody could be asked about to error.log in the
+  // current directory (standard error when that fails too). Never throws.
+  void logUnraised(const ErrorReport& report) noexcept;
 
   // Reads a plain name: field of the current work area, else memory variable,
   // else BASE/1003 "Variable does not exist" with retry (looks again); after
@@ -77,4 +83,24 @@ class CoreRuntime {
   // What Quit leaves behind before the end; nothing here, without line
   // output or screen. The runtime writes the error lines and error.log.
   virtual void tellEnd(const ErrorReport& report) { (void)report; }
+
+ private:
+  friend class WithheldReports;
+  int withheld_ = 0;
+};
+
+// For the life of the object, reports raised on the runtime are logged
+// (logUnraised) and answered Default instead of reaching the error service.
+// Destructors that may still write (a lock that flushes, a table closed by
+// its destructor) hold one: the service may end the program by throwing,
+// and a throw out of a destructor aborts it.
+class WithheldReports {
+ public:
+  explicit WithheldReports(CoreRuntime& rt) : rt_(rt) { ++rt_.withheld_; }
+  ~WithheldReports() { --rt_.withheld_; }
+  WithheldReports(const WithheldReports&) = delete;
+  WithheldReports& operator=(const WithheldReports&) = delete;
+
+ private:
+  CoreRuntime& rt_;
 };

@@ -54,3 +54,14 @@ bool isQuietReport(const ErrorReport& r) {
   if (!r.canDefault) return false;
   return (r.gencode == EG_OPEN && r.oscode == OS_SHARING_VIOLATION) || r.gencode == EG_APPENDLOCK;
 }
+
+ErrorReport fileWriteError(std::string filename, int oscode) {
+  ErrorReport r;
+  r.subsystem = "BASE";
+  r.gencode = EG_WRITE;
+  r.subcode = 2016;
+  r.filename = std::move(filename);
+  r.oscode = oscode;
+  r.canDefault = true;
+  return r;
+}

@@ -84,6 +84,11 @@ class ErrorHandler {
   virtual ErrorAction handle(const ErrorReport& report) = 0;
 };
 
+// BASE/2016 "Write error" for a file the runtime writes itself (the printer
+// file, an INI file): the write, sync, close or rename failed. Default is
+// allowed; the caller allows Retry where writing again is possible.
+ErrorReport fileWriteError(std::string filename, int oscode);
+
 // True for the reports the standard error report answers quietly: an open
 // refused with OS code 32 and a failed append lock, both only when a default
 // is allowed.

@@ -14,7 +14,7 @@ enum OsCode : int {
   OS_GENERAL = 31,           // any failure without a closer code
   OS_SHARING_VIOLATION = 32, // another open holds the file in a mode that excludes this one
   OS_LOCK_VIOLATION = 33,    // another open holds a conflicting byte-range lock
-  OS_NO_SPACE = 39,          // the disk is full (or the quota used up)
+  OS_NO_SPACE = 39,          // the disk is full (or the quota or the file-size limit reached)
   OS_FILE_EXISTS = 80,
   OS_INVALID_NAME = 123,     // the name is empty, too long or not a valid name
 };

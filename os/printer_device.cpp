@@ -119,20 +119,23 @@ void PrinterDevice::SetPen(int style, int width, int color) {
   penColor_ = color;
 }
 
-void PrinterDevice::EndDoc() {
-  if (!inDoc_) return;
+bool PrinterDevice::EndDoc() {
+  if (!inDoc_) return refusal_.empty();
   if (inPage_) endPage();
   inPage_ = false;
   inDoc_ = false;
+  refusal_.clear();
   if (drawn_) {
     endDocument();
   } else {
     abortDocument();
   }
+  return refusal_.empty();
 }
 
-void PrinterDevice::Destroy() {
-  EndDoc();
+bool PrinterDevice::Destroy() {
+  bool taken = EndDoc();
   if (open_) closeDevice();
   open_ = false;
+  return taken;
 }

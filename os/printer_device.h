@@ -89,10 +89,14 @@ class PrinterDevice {
   // No lines are drawn by the print routines; the pen is only remembered.
   void SetPen(int style, int width, int color);
   // Ends the page and the document; a document in which nothing at all was
-  // drawn is abandoned instead, so no blank sheet comes out.
-  void EndDoc();
-  // Ends a running document as EndDoc does and closes the device.
-  void Destroy();
+  // drawn is abandoned instead, so no blank sheet comes out. False when the
+  // printer did not take the document (refusal() tells why).
+  bool EndDoc();
+  // Ends a running document as EndDoc does and closes the device; answers
+  // as EndDoc.
+  bool Destroy();
+  // Why the last document was not taken ("" when it was, or none ended).
+  const std::string& refusal() const { return refusal_; }
 
   // The font request that the current attributes make (for the backends
   // and for tests).
@@ -115,8 +119,11 @@ class PrinterDevice {
   virtual FontMetrics selectFont(const FontRequest& font) = 0;
   // Draws at (x, baseline) and answers the width drawn.
   virtual int drawText(int x, int baseline, std::string_view bytes) = 0;
+  // Hands the document over; a backend whose printer or spooler does not
+  // take it calls documentRefused() with the reason.
   virtual void endDocument() = 0;
   virtual void abortDocument() = 0;
+  void documentRefused(std::string why) { refusal_ = why.empty() ? std::string("?") : std::move(why); }
   virtual void closeDevice() = 0;
 
  private:
@@ -130,4 +137,5 @@ class PrinterDevice {
   bool italic_ = false, underline_ = false;
   FontMetrics metrics_;
   int penStyle_ = 0, penWidth_ = 1, penColor_ = 0;
+  std::string refusal_;
 };

@@ -181,5 +181,7 @@ void W32TYPEFILE(Runtime& rt, const Value& fileName, const std::string& printerN
     if (!PARSESTREAM(p, first, last)) break;
     rt.checkBreak();
   }
-  printer->Destroy();
+  // The spooler may still refuse the whole document (a queue that takes no
+  // jobs); the user would otherwise wait for a print that never comes.
+  if (!printer->Destroy()) consoleAlert(rt, {"Drukarka nie przyjela wydruku", printer->refusal()}, {"Ok"});
 }

@@ -21,22 +21,29 @@ class FileSink : public PrinterSink {
   bool close() override {
     if (h_ < 0) return true;
     bool ok = drain();
-    ok = files_.close(h_) && ok;
+    if (!files_.close(h_)) {
+      if (ok) error_ = files_.error();
+      ok = false;
+    }
     h_ = -1;
     return ok;
   }
+  int error() const override { return error_; }
 
  private:
   bool drain() {
     if (buf_.empty()) return true;
     int64_t n = files_.write(h_, buf_.data(), int64_t(buf_.size()));
     bool ok = n == int64_t(buf_.size());
+    // A write that stopped short without a code of its own is a full disk.
+    if (!ok) error_ = n >= 0 && files_.error() == 0 ? OS_NO_SPACE : files_.error();
     buf_.clear();
     return ok;
   }
   Files& files_;
   int h_;
   std::string buf_;
+  int error_ = 0;
 };
 
 }  // namespace
@@ -61,7 +68,9 @@ std::unique_ptr<PrinterSink> openPlainPrinterFile(CoreRuntime& rt, const std::st
 }
 
 LineOutput::LineOutput() : opener_(&openPlainPrinterFile) {}
-LineOutput::~LineOutput() { closePrinter(); }
+LineOutput::~LineOutput() {
+  if (sink_) sink_->close();
+}
 
 namespace {
 std::string joinArgs(const std::vector<Value>& args) {
@@ -75,7 +84,7 @@ std::string joinArgs(const std::vector<Value>& args) {
 }  // namespace
 
 void LineOutput::toPrinter(ConsoleRuntime& rt, std::string_view bytes) {
-  if (!sink_ || bytes.empty()) return;
+  if (!sink_ || lost_ || bytes.empty()) return;
   int margin = int(rt.settings.number(SET_MARGIN));
   size_t start = 0;
   while (start < bytes.size()) {
@@ -83,9 +92,14 @@ void LineOutput::toPrinter(ConsoleRuntime& rt, std::string_view bytes) {
     size_t end = nl == std::string_view::npos ? bytes.size() : nl + 1;
     std::string_view piece = bytes.substr(start, end - start);
     // The margin goes ahead of a line's first text, never ahead of a bare line break.
+    bool ok = true;
     if (pcol_ == 0 && margin > 0 && piece[0] != '\r' && piece[0] != '\n')
-      sink_->write(std::string(size_t(margin), ' '));
-    sink_->write(piece);
+      ok = sink_->write(std::string(size_t(margin), ' '));
+    if (ok) ok = sink_->write(piece);
+    if (!ok) {
+      lose(rt, sink_->error());
+      return;
+    }
     if (nl != std::string_view::npos) {
       pcol_ = 0;
     } else {
@@ -115,13 +129,15 @@ void LineOutput::qqout(ConsoleRuntime& rt, const std::vector<Value>& args) {
 }
 
 bool LineOutput::setPrinterFile(ConsoleRuntime& rt, const std::string& name, bool append) {
-  closePrinter();
+  closePrinter(rt);
   if (ALLTRIM(name).empty()) return false;
   for (;;) {
     int oscode = 0;
     sink_ = opener_(rt, name, append, oscode);
     if (sink_) {
+      name_ = name;
       pcol_ = 0;
+      lost_ = false;
       return true;
     }
     ErrorReport r;
@@ -136,8 +152,27 @@ bool LineOutput::setPrinterFile(ConsoleRuntime& rt, const std::string& name, boo
   }
 }
 
-void LineOutput::closePrinter() {
-  if (sink_) sink_->close();
-  sink_.reset();
+void LineOutput::lose(ConsoleRuntime& rt, int oscode) {
+  if (lost_) return;
+  lost_ = true;
+  rt.raise(fileWriteError(name_, oscode));
+}
+
+bool LineOutput::closePrinter(ConsoleRuntime& rt) {
+  if (!sink_) return true;
+  // The sink leaves before the report, so that a report ending the program
+  // finds the printer file closed.
+  std::unique_ptr<PrinterSink> sink = std::move(sink_);
   pcol_ = 0;
+  if (sink->close()) return !lost_;
+  lose(rt, sink->error());
+  return false;
+}
+
+void LineOutput::closePrinterWithheld(ConsoleRuntime& rt) noexcept {
+  try {
+    WithheldReports withheld(rt);
+    closePrinter(rt);
+  } catch (...) {
+  }
 }

@@ -19,9 +19,13 @@ class CoreRuntime;
 class PrinterSink {
  public:
   virtual ~PrinterSink() = default;
+  // False when the bytes (or bytes buffered before them) could not be
+  // written; they are lost.
   virtual bool write(std::string_view bytes) = 0;
   // Finishes the output (for a queue: sends the job). Answers success.
   virtual bool close() = 0;
+  // The OS code of the last failure, 0 when none is known.
+  virtual int error() const { return 0; }
 };
 
 // Opens the sink for a printer-file name; nullptr with `oscode` set on failure.
@@ -37,6 +41,8 @@ std::unique_ptr<PrinterSink> openPlainPrinterFile(CoreRuntime& rt, const std::st
 class LineOutput {
  public:
   LineOutput();
+  // The owner closes the printer file first (closePrinterWithheld); what is
+  // still open here is closed without a word.
   ~LineOutput();
 
   void qout(ConsoleRuntime& rt, const std::vector<Value>& args);
@@ -49,17 +55,29 @@ class LineOutput {
   // and default; answers whether a file is now open.
   bool setPrinterFile(ConsoleRuntime& rt, const std::string& name, bool append);
   bool printerOpen() const { return sink_ != nullptr; }
+  // True when output meant for the printer file open now, or closed last,
+  // was lost: a write or the close failed (reported once, BASE/2016 "Write
+  // error" with default; after Default the rest of that file's output is
+  // dropped). Opening the next printer file clears it.
+  bool printerOutputLost() const { return lost_; }
   // Column of the printer channel since its last line break (PCOL).
   int printerCol() const { return pcol_; }
 
   void setOpener(PrinterOpener o) { opener_ = o; }
 
-  // Closes the printer file (program end).
-  void closePrinter();
+  // Closes the printer file, reporting a failure; answers success.
+  bool closePrinter(ConsoleRuntime& rt);
+  // The same where nobody can be asked (destructors, the very end): a
+  // failure is only logged to error.log.
+  void closePrinterWithheld(ConsoleRuntime& rt) noexcept;
 
  private:
   void toPrinter(ConsoleRuntime& rt, std::string_view bytes);
+  // Reports the first loss of output of the open printer file.
+  void lose(ConsoleRuntime& rt, int oscode);
   std::unique_ptr<PrinterSink> sink_;
+  std::string name_;  // of the open printer file, as set
   PrinterOpener opener_;
   int pcol_ = 0;
+  bool lost_ = false;
 };

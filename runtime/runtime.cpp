@@ -8,7 +8,7 @@ Runtime::Runtime(std::unique_ptr<Terminal> terminal, os::FileSystem& fs) : Conso
   memvars.declarePublic("GETLIST", Value(Array{}));
 }
 
-Runtime::~Runtime() { out.closePrinter(); }
+Runtime::~Runtime() { out.closePrinterWithheld(*this); }
 
 void Runtime::checkBreak() {
   if (pollUserBreak(*this)) cancel();

@@ -1,5 +1,8 @@
 #include "storage/areas.h"
 
+#include <exception>
+#include <memory>
+
 #include "core/text.h"
 #include "storage/dbf_area.h"
 
@@ -20,7 +23,11 @@ WorkAreas::~WorkAreas() {
   for (auto& slot : slots_) {
     if (!slot) continue;
     slot->setQuiet();
-    slot->close();
+    WithheldReports withheld(slot->runtime());
+    try {
+      slot->close();
+    } catch (...) {
+    }
     slot.reset();
   }
 }
@@ -126,10 +133,25 @@ bool WorkAreas::readField(CoreRuntime&, std::string_view name, Value& out) {
   return true;
 }
 
-void WorkAreas::closeAll(CoreRuntime&) {
-  for (size_t n = 1; n < slots_.size(); ++n)
-    if (slots_[n]) release(int(n));
+void WorkAreas::closeAll(CoreRuntime& rt) {
+  // A report answered with Quit while one table closes ends the program, but
+  // the other tables are closed all the same, their reports withheld (logged
+  // in error.log); the end goes on once every table is closed.
+  std::exception_ptr end;
+  std::unique_ptr<WithheldReports> withheld;
+  for (size_t n = 1; n < slots_.size(); ++n) {
+    if (!slots_[n]) continue;
+    try {
+      release(int(n));
+    } catch (...) {
+      if (!end) end = std::current_exception();
+      if (!withheld) withheld = std::make_unique<WithheldReports>(rt);
+      slots_[n].reset();  // its destructor finishes the close, withheld too
+    }
+  }
   current_ = 1;
+  withheld.reset();
+  if (end) std::rethrow_exception(end);
 }
 
 std::string WorkAreas::describe() const {

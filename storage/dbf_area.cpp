@@ -80,9 +80,13 @@ DbfArea::~DbfArea() { closeQuietly(); }
 void DbfArea::closeQuietly() {
   if (data_ < 0) return;
   // Torn down without a caller to answer reports: write what is pending as
-  // well as possible and say nothing.
+  // well as possible and say nothing (a failure goes to error.log).
   quiet_ = true;
-  DbfArea::close();
+  WithheldReports withheld(rt_);
+  try {
+    DbfArea::close();
+  } catch (...) {
+  }
 }
 
 std::string DbfArea::dataFileName(const std::string& requested) const {
@@ -429,7 +433,11 @@ bool DbfArea::close() {
   if (rt_.settings.on(SET_HARDCOMMIT) || journal_) ok = commitData() && ok;
   detachJournal(ok);
   changed_ = appended_ = false;
-  rt_.files.close(data_);
+  // A close can be where the system tells of writes it could not carry out.
+  if (!rt_.files.close(data_) && !readOnly_) {
+    report(EG_WRITE, EDB_WRITE, dataName_, rt_.files.error());
+    ok = false;
+  }
   data_ = -1;
   closeMemoFile();
   // Nothing of the table stays usable after it is closed; changes that could

@@ -50,6 +50,9 @@ class DbfArea : public WorkArea {
   bool deleteRecord() override;
   bool deleted(bool& out) override;
   bool flush() override;
+  // Commits the table and memo files when written since the last commit;
+  // a failure reports 24/1011.
+  bool commitData();
   bool getValue(int i, Value& out) override;
   bool getValueLength(int i, uint32_t& out) override;
   bool goCold() override;

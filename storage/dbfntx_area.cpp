@@ -43,8 +43,15 @@ bool indexable(const Value& v) { return v.isChar() || v.isNumber() || v.isDate()
 
 DbfNtxArea::~DbfNtxArea() {
   if (isOpen()) {
+    // A pending key still goes in; the index engine and the key expression
+    // report to the runtime directly, so reports are withheld, not just
+    // this area's.
     quiet_ = true;
-    goCold();
+    WithheldReports withheld(rt_);
+    try {
+      goCold();
+    } catch (...) {
+    }
   }
   closeOrders();
 }
@@ -231,7 +238,7 @@ bool DbfNtxArea::goCold() {
 bool DbfNtxArea::flush() {
   bool ok = DbtArea::flush();
   bool hard = rt_.settings.on(SET_HARDCOMMIT);
-  for (auto& o : orders_) o.index->flush(hard);
+  for (auto& o : orders_) ok = o.index->flush(hard) && ok;
   return ok;
 }
 

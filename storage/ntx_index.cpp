@@ -37,7 +37,15 @@ Index::Index(std::unique_ptr<Pager> pager, std::string tagName, bool customName,
       customName_(customName),
       key_(key) {}
 
-Index::~Index() { close(); }
+// Closing may report a failed close (the pager's); a destructor withholds it.
+Index::~Index() {
+  if (!pager_) return;
+  WithheldReports withheld(pager_->runtime());
+  try {
+    close();
+  } catch (...) {
+  }
+}
 
 std::unique_ptr<Index> Index::open(CoreRuntime& rt, std::string_view name, const OpenOptions& options,
                                    OpenFailure* why) {
@@ -84,6 +92,7 @@ std::unique_ptr<Index> Index::open(CoreRuntime& rt, std::string_view name, const
   key.decimals = header.keyDecimals;
   std::string tag = header.tagName.empty() ? baseTagName(fileName, kTagSize) : UPPER(header.tagName);
   auto pager = std::make_unique<Pager>(rt, h, fileName, header, rt.files.size(h), options.shared);
+  pager->setReadOnly(options.readOnly);
   return std::unique_ptr<Index>(
       new Index(std::move(pager), tag, !header.tagName.empty(), key, options.lockScheme));
 }
@@ -97,9 +106,7 @@ void Index::close() {
   if (pager_) pager_->close();
 }
 
-void Index::flush(bool hardCommit) {
-  if (hardCommit) pager_->commit();
-}
+bool Index::flush(bool hardCommit) { return !hardCommit || pager_->commit(); }
 
 Status Index::goTop() {
   ReadLock lock(*this);

@@ -156,7 +156,12 @@ class Index {
   class WriteLock {
    public:
     explicit WriteLock(Index& i) : i_(&i), ok_(i.locks_.writeLock()) {}
-    ~WriteLock() { release(); }
+    // Normal paths call release(); this is the last resort when something
+    // ended the scope before it (a report answered with Quit unwinds
+    // through here), so it never raises a report and never throws.
+    ~WriteLock() {
+      if (ok_) i_->locks_.writeUnlockWithheld();
+    }
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
     explicit operator bool() const { return ok_; }
@@ -176,8 +181,9 @@ class Index {
   IndexLocks& locks() { return locks_; }
 
   // --- File -------------------------------------------------------------
-  // Commits to disk when `hardCommit` and something was written since.
-  void flush(bool hardCommit);
+  // Commits to disk when `hardCommit` and something was written since; a
+  // failed commit reports 24/1011 and answers false.
+  bool flush(bool hardCommit);
   void close();
   Pager& pager() { return *pager_; }
 

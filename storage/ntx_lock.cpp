@@ -96,9 +96,23 @@ bool IndexLocks::writeLock() {
 
 bool IndexLocks::writeUnlock() {
   if (writers_ <= 0) fatalError(pager_.runtime(), "index write lock released but not held");
-  bool ok = pager_.flush();
+  // The lock is given up before a failed write is reported: the report may
+  // end the program, and the counts must still match what is held.
+  int oscode = 0;
+  bool ok = pager_.writeChanged(oscode);
   if (--writers_ == 0 && readers_ == 0) releaseOuter();
+  if (!ok) reportWriteError(pager_.runtime(), pager_.fileName(), oscode);
   return ok;
+}
+
+void IndexLocks::writeUnlockWithheld() noexcept {
+  try {
+    WithheldReports withheld(pager_.runtime());
+    writeUnlock();
+  } catch (...) {
+    // Only an allocation fails here (reports are withheld); the counts
+    // were already brought back.
+  }
 }
 
 }  // namespace ntx

@@ -40,8 +40,13 @@ class IndexLocks {
   bool readLock();
   void readUnlock();
   bool writeLock();
-  // Writes the changed pages first; false when that write failed (reported).
+  // Writes the changed pages first; false when that write failed (reported,
+  // after the lock was given up).
   bool writeUnlock();
+  // The same for a destructor, the last resort when the explicit release was
+  // skipped (a report ended the program meanwhile): a failed write goes to
+  // error.log, nothing is raised or thrown.
+  void writeUnlockWithheld() noexcept;
 
   int readers() const { return readers_; }
   int writers() const { return writers_; }

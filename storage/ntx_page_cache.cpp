@@ -26,11 +26,20 @@ Pager::Pager(CoreRuntime& rt, int handle, std::string fileName, const Header& he
   setCacheLimit(std::min<size_t>(size_t(nextPage_ / kBlockSize), kMaxCachedPages));
 }
 
-Pager::~Pager() { close(); }
+Pager::~Pager() {
+  WithheldReports withheld(rt_);
+  try {
+    close();
+  } catch (...) {
+  }
+}
 
 void Pager::close() {
-  if (handle_ >= 0) rt_.files.close(handle_);
+  int h = handle_;
   handle_ = -1;
+  // A close can be where the system tells of writes it could not carry out;
+  // for a file opened only to read it tells nothing.
+  if (h >= 0 && !rt_.files.close(h) && !readOnly_) reportWriteError(rt_, name_, rt_.files.error());
 }
 
 void Pager::setRoot(uint32_t offset) {
@@ -141,6 +150,13 @@ void Pager::release(const Ref& page) {
 }
 
 bool Pager::flush() {
+  int oscode = 0;
+  if (writeChanged(oscode)) return true;
+  reportWriteError(rt_, name_, oscode);
+  return false;
+}
+
+bool Pager::writeChanged(int& oscode) {
   std::vector<Slot*> dirty;
   for (auto& s : slots_) {
     if (s->changed && s->offset != 0) dirty.push_back(s.get());
@@ -148,7 +164,10 @@ bool Pager::flush() {
   std::sort(dirty.begin(), dirty.end(), [](Slot* a, Slot* b) { return a->offset < b->offset; });
   bool ok = true;
   for (Slot* s : dirty) {
-    if (ok && rt_.files.writeAt(handle_, s->offset, s->data, kBlockSize) != kBlockSize) ok = false;
+    if (ok && rt_.files.writeAt(handle_, s->offset, s->data, kBlockSize) != kBlockSize) {
+      ok = false;
+      oscode = rt_.files.error();
+    }
     s->changed = false;
   }
   if (!dirty.empty()) written_ = true;
@@ -156,11 +175,13 @@ bool Pager::flush() {
     ++header_.counter;
     uint8_t b[kShortHeader];
     encodeShortHeader(header_, b);
-    if (rt_.files.writeAt(handle_, 0, b, kShortHeader) != kShortHeader) ok = false;
+    if (rt_.files.writeAt(handle_, 0, b, kShortHeader) != kShortHeader) {
+      ok = false;
+      oscode = rt_.files.error();
+    }
     headerChanged_ = false;
     written_ = true;
   }
-  if (!ok) reportWriteError(rt_, name_, rt_.files.error());
   return ok;
 }
 
@@ -198,9 +219,11 @@ void Pager::dropClean() {
   }
 }
 
-void Pager::commit() {
-  if (written_ && handle_ >= 0) rt_.files.commit(handle_);
+bool Pager::commit() {
+  bool ok = !written_ || handle_ < 0 || rt_.files.commit(handle_);
   written_ = false;
+  if (!ok) reportWriteError(rt_, name_, rt_.files.error());
+  return ok;
 }
 
 }  // namespace ntx

@@ -88,6 +88,9 @@ class Pager {
   // other programs see from the counter that their cached pages are stale).
   // A short write reports 24/1011; answers success.
   bool flush();
+  // The same without the report: a failure answers false with the OS code
+  // in `oscode`. Pages that could not be written are not tried again.
+  bool writeChanged(int& oscode);
   // Writes the whole header block (counter + 1).
   bool writeFullHeader();
   // Re-reads bytes 0-11 (a shared file, when its outermost lock is taken):
@@ -100,9 +103,12 @@ class Pager {
   // Forgets every cached page that is not changed.
   void dropClean();
   // Commits the file to disk when something was written since the last
-  // commit.
-  void commit();
-  // Closes the handle (changed pages must have been flushed).
+  // commit; a failure reports 24/1011 and answers false.
+  bool commit();
+  // The file was opened only to read (its close then reports nothing).
+  void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+  // Closes the handle (changed pages must have been flushed); a failed close
+  // of a file opened to write reports 24/1011.
   void close();
 
   // The corruption report 32/1012 for this file (neither retry nor default).
@@ -132,6 +138,7 @@ class Pager {
   bool headerChanged_ = false;
   uint64_t generation_ = 0;
   bool written_ = false;
+  bool readOnly_ = false;
   uint32_t nextPage_;
   std::vector<std::unique_ptr<Slot>> slots_;
   // The cached slot of each page number (offset / 1024), null when the page

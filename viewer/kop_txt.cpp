@@ -63,12 +63,22 @@ class Redirect {
     SET(rt_, SET_CONSOLE, Value(false));
     SET(rt_, SET_PRINTER, Value(true));
   }
+  // Puts the channels back; a failure to write the file is reported by the
+  // printer channel.
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    SET(rt_, SET_PRINTER, Value(false));
+    SET(rt_, SET_PRINTFILE, Value(""));
+    SET(rt_, SET_CONSOLE, Value(true));
+    SETCURSOR(rt_, 1);
+  }
+  // The way out when the write did not finish: nobody is asked about a
+  // failed close, it goes to error.log.
   ~Redirect() {
+    WithheldReports withheld(rt_);
     try {
-      SET(rt_, SET_PRINTER, Value(false));
-      SET(rt_, SET_PRINTFILE, Value(""));
-      SET(rt_, SET_CONSOLE, Value(true));
-      SETCURSOR(rt_, 1);
+      end();
     } catch (...) {
     }
   }
@@ -77,6 +87,7 @@ class Redirect {
 
  private:
   Runtime& rt_;
+  bool ended_ = false;
 };
 
 }  // namespace
@@ -88,4 +99,5 @@ void TWORZ_TXT(Runtime& rt, std::string_view text, std::string_view fileName) {
   p.at(__LINE__);
   rt.out.qqout(rt, {Value(std::string(text))});
   rt.out.qout(rt, {});
+  to.end();
 }

@@ -38,10 +38,22 @@ class CopyTarget {
     SET(rt, SET_PRINTER, Value(true));
     SET(rt, SET_PRINTFILE, Value(std::string(target)), false);
   }
-  ~CopyTarget() {
+  // A failure to write the copy is reported by the printer channel.
+  void end() {
+    if (ended_) return;
+    ended_ = true;
     SET(rt_, SET_PRINTFILE, Value(""));
     SET(rt_, SET_PRINTER, Value(false));
     SET(rt_, SET_CONSOLE, Value(true));
+  }
+  // The way out when the copy did not finish: nobody is asked about a
+  // failed close, it goes to error.log.
+  ~CopyTarget() {
+    WithheldReports withheld(rt_);
+    try {
+      end();
+    } catch (...) {
+    }
   }
   CopyTarget(const CopyTarget&) = delete;
   CopyTarget& operator=(const CopyTarget&) = delete;
@@ -53,6 +65,7 @@ class CopyTarget {
 
  private:
   Runtime& rt_;
+  bool ended_ = false;
 };
 
 // Without leading blanks, in capitals, begins with the text.
@@ -101,6 +114,7 @@ void COPY_TXT(Runtime& rt, std::string_view source, std::string_view target, std
     if (!to.empty() && lineMatches(line, to)) break;
   }
   out.write(kCrLf);
+  out.end();
 }
 
 void COPY_TXT(Runtime& rt, std::string_view source, std::string_view target, int blank) {
@@ -113,6 +127,7 @@ void COPY_TXT(Runtime& rt, std::string_view source, std::string_view target, int
   for (int i = 0; i < blank; ++i) out.write(kCrLf);
   while (in.more()) out.writeLine(in.line());
   out.write(kCrLf);
+  out.end();
 }
 
 std::string CZYT_TXT_(Runtime& rt, std::string_view fileName, std::string_view from, std::string_view to) {

@@ -56,7 +56,10 @@ std::string chooseReportFile(Runtime& rt, const std::string& name) {
 class Capture {
  public:
   explicit Capture(Runtime& rt) : rt_(rt) {}
+  // The way out when the report did not finish: nobody is asked about a
+  // failed close, it goes to error.log.
   ~Capture() {
+    WithheldReports withheld(rt_);
     try {
       end();
     } catch (...) {
@@ -71,12 +74,15 @@ class Capture {
     SET(rt_, SET_PRINTER, Value(true));
     return opened;
   }
-  void end() {
-    if (!active_) return;
+  // Answers whether the whole report reached the file (a failed write or
+  // close was reported by the printer channel).
+  bool end() {
+    if (!active_) return true;
     active_ = false;
     SET(rt_, SET_CONSOLE, Value(true));
     SET(rt_, SET_PRINTER, Value(false));
     SET(rt_, SET_PRINTFILE, Value(""));
+    return !rt_.out.printerOutputLost();
   }
 
  private:
@@ -160,7 +166,13 @@ bool VIEW_DRUK(Runtime& rt, std::string_view procName, std::string_view fileName
     }
     p.at(__LINE__);
     rt.procs.call(rt, name, args);
-    capture.end();
+    // A report cut short (a full disk) is not shown as if it were whole: an
+    // empty duplicate report would read as "no duplicates". The alert has
+    // told why; what reached the file goes.
+    if (!capture.end() && captured) {
+      rt.files.erase(reportFile);
+      captured = false;
+    }
     SETCURSOR(rt, 1);
   }
 

@@ -11,7 +11,8 @@ int dosCodeFromErrno(int err) {
     case EMFILE: case ENFILE: return OS_TOO_MANY_OPEN;
     case EBADF: return OS_INVALID_HANDLE;
     case EWOULDBLOCK: case EBUSY: case ETXTBSY: return OS_SHARING_VIOLATION;
-    case ENOSPC: case EDQUOT: return OS_NO_SPACE;
+    // A file-size limit (ulimit -f) is a full disk to the program.
+    case ENOSPC: case EDQUOT: case EFBIG: return OS_NO_SPACE;
     case EEXIST: return OS_FILE_EXISTS;
     case ENAMETOOLONG: case EINVAL: return OS_INVALID_NAME;
     default: return OS_GENERAL;

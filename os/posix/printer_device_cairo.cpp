@@ -144,12 +144,14 @@ void CairoPrinterDevice::endDocument() {
   cairo_destroy(cr_);
   cr_ = nullptr;
   cairo_surface_finish(surface_);
-  const bool ok = cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
+  const cairo_status_t status = cairo_surface_status(surface_);
+  const bool ok = status == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface_);
   surface_ = nullptr;
+  if (!ok) documentRefused(cairo_status_to_string(status));
   if (!tempPath_.empty()) {
     std::string error;
-    if (ok) os::cups::submitFile(queue_, tempPath_, docName_, os::JobFormat::Pdf, error);
+    if (ok && !os::cups::submitFile(queue_, tempPath_, docName_, os::JobFormat::Pdf, error)) documentRefused(error);
     ::unlink(tempPath_.c_str());
     tempPath_.clear();
   }

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "runtime/runtime.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/testing.h"
 
 namespace {
@@ -239,6 +240,51 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsEmpty) {
   ini->WriteString("S", "k", "v");
   ini->UpdateFile(rt);  // cannot be created: nothing written, no message
   EXPECT_TRUE(std::filesystem::is_directory("test.ini"));
+}
+
+// A rewrite that fails at any step (the disk full at the write, the sync or
+// the close, a rename refused) leaves the old file whole and no stray file,
+// and is reported once; Retry writes again.
+TEST(IniFileRewrite, AFailedRewriteLeavesTheOldFileWholeAndIsReported) {
+  const std::string old = "[Station1]\r\nPrinterName=TESTQ\r\n\r\n[Station2]\r\nPrinterName=HP\r\n\r\n";
+  struct Case {
+    const char* step;
+    int failAt;  // counted on the ".new" file: 1 create, 2 write, 3 commit, 4 close, 5 rename
+    int oscode;
+  } cases[] = {{"write", 2, OS_NO_SPACE}, {"commit", 3, OS_GENERAL}, {"close", 4, OS_NO_SPACE}, {"rename", 5, OS_ACCESS_DENIED}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    TempDir dir;
+    FaultyFileSystem fs;
+    fs.watch = [](const std::string& p) { return p.find("racho.ini.new") != std::string::npos; };
+    fs.failAt = c.failAt;
+    fs.fault.ioCode = c.oscode;
+    Runtime rt(nullptr, fs);
+    auto& errs = recordErrors(rt);
+    dir.write("racho.ini", old);
+    auto ini = TINIFILE_X();
+    ASSERT_EQ(ini->New(rt, "racho.ini"), ini.get());
+    ini->WriteString("Station1", "PrinterName", "LPT2");
+    ini->UpdateFile(rt);
+    ASSERT_EQ(fs.failures, 1);
+    EXPECT_EQ(dir.read("racho.ini"), old);
+    EXPECT_FALSE(dir.exists("racho.ini.new"));
+    ASSERT_EQ(errs.reports.size(), 1u);
+    EXPECT_EQ(errs.reports[0].text(), "Error BASE/2016  Write error: racho.ini");
+    EXPECT_EQ(errs.reports[0].oscode, c.oscode);
+    EXPECT_TRUE(errs.reports[0].canRetry);
+    EXPECT_TRUE(errs.reports[0].canDefault);
+
+    // Retry, the disk freed meanwhile: the new contents arrive whole.
+    errs.reports.clear();
+    errs.script.push_back(ErrorAction::Retry);
+    fs.calls = 0;
+    ini->UpdateFile(rt);
+    EXPECT_EQ(errs.reports.size(), 1u);
+    EXPECT_EQ(dir.read("racho.ini"),
+              "[Station1]\r\nPrinterName=LPT2\r\n\r\n[Station2]\r\nPrinterName=HP\r\n\r\n");
+    EXPECT_FALSE(dir.exists("racho.ini.new"));
+  }
 }
 
 }  // namespace

@@ -51,6 +51,20 @@ class JobTest : public ::testing::Test {
 
   HeadlessTerminal& term() { return static_cast<HeadlessTerminal&>(rt.terminal()); }
 
+  // Runs MAIN with the keys given (the viewer's Esc comes first), typed
+  // while the program waits, as a user would; answers the exit code. The
+  // procedures must be registered (registerJob).
+  int runMain(std::initializer_list<int> keys) {
+    int64_t after = 0;
+    for (int k : keys) term().pushKeyAfter(k, after += 10);
+    try {
+      MAIN(rt);
+    } catch (const ProgramEnd& e) {
+      return e.code;
+    }
+    return 0;
+  }
+
   void writeMapping(const std::vector<MapRow>& rows, const std::vector<ColumnSpec>& columns = kMappingColumns,
                     const std::string& file = "MAPKOD.DBF") {
     TableWriter t(rt, file, columns);

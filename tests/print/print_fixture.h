@@ -14,6 +14,7 @@
 #include "print/register_print.h"
 #include "runtime/runtime.h"
 #include "tests/support/printer_device_recording.h"
+#include "tests/support/script_terminal.h"
 #include "tests/support/testing.h"
 
 // One printed line: the texts drawn at one vertical position of one page.
@@ -60,7 +61,7 @@ class PrintFixture : public ::testing::Test {
     registerPrintProcs(rt, services());
   }
 
-  HeadlessTerminal& term() { return static_cast<HeadlessTerminal&>(rt.terminal()); }
+  ScriptTerminal& term() { return static_cast<ScriptTerminal&>(rt.terminal()); }
   void keys(std::initializer_list<int> ks) {
     for (int k : ks) term().pushKey(k);
   }
@@ -76,19 +77,23 @@ class PrintFixture : public ::testing::Test {
     };
     s.newDevice = [this](const std::string& name) -> std::unique_ptr<PrinterDevice> {
       devicesMade.push_back(name);
-      return std::make_unique<RecordingPrinterDevice>(name, record, RecordingPrinterDevice::defaultCaps(),
-                                                       deviceOpens);
+      auto device = std::make_unique<RecordingPrinterDevice>(name, record, RecordingPrinterDevice::defaultCaps(),
+                                                            deviceOpens);
+      device->refuseDocument = documentRefusal;
+      return device;
     };
     return s;
   }
 
   TempDir dir;
-  Runtime rt;
+  // Pictures of the screen whenever a key is awaited (alerts).
+  Runtime rt{std::make_unique<ScriptTerminal>()};
   RecordingErrors* errors = nullptr;
   std::shared_ptr<PrintRecord> record = std::make_shared<PrintRecord>();
   std::string defaultPrinter;
   bool printerIsReady = false;
   bool deviceOpens = true;
+  std::string documentRefusal;  // the spooler's reason to refuse the document, "" takes it
   int readinessAsked = 0;
   std::vector<std::string> devicesMade;
 };

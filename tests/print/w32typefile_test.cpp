@@ -167,6 +167,20 @@ TEST_F(W32TypeFileTest, APrinterThatCannotBeCreatedPrintsNothing) {
   EXPECT_TRUE(errors->reports.empty());
 }
 
+TEST_F(W32TypeFileTest, ADocumentTheQueueRefusesIsToldInAMessage) {
+  documentRefusal = "Destination \"testq\" is not accepting jobs.";
+  keys({K_ENTER});
+  print("text\r\n");
+  EXPECT_TRUE(record->finished());
+  EXPECT_EQ(term().pending(), 0u) << "the message took its key";
+  ASSERT_FALSE(term().shots.empty());
+  std::string shown;
+  for (const auto& row : term().shots.back().rows) shown += row + "\n";
+  EXPECT_NE(shown.find("Drukarka nie przyjela wydruku"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("is not accepting jobs."), std::string::npos) << shown;
+  EXPECT_TRUE(errors->reports.empty());
+}
+
 TEST_F(W32TypeFileTest, ReportFileErrors) {
   // A name that is not text is a programming error: Quit is the only way out.
   EXPECT_THROW(W32TYPEFILE(rt, Value(5), "testq", 0, 0, 999999, services().newDevice), ProgramEnd);

@@ -2,6 +2,7 @@
 
 #include "runtime/runtime.h"
 #include "runtime/set.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/testing.h"
 
 TEST(LineOutput, QoutPutsTheLineBreakAheadAndJoinsWithBlanks) {
@@ -66,4 +67,44 @@ TEST(LineOutput, PrinterFileThatCannotBeCreatedIsReported) {
   EXPECT_TRUE(errs.reports[0].canRetry);
   EXPECT_TRUE(errs.reports[0].canDefault);
   EXPECT_FALSE(rt.out.printerOpen());
+}
+
+// A printer file on a disk that fills up: the loss is reported once, at the
+// write or the close that failed, the rest of that file's output is dropped,
+// and the next printer file starts afresh.
+TEST(LineOutput, LostPrinterOutputIsReportedOnceAndClearedByTheNextFile) {
+  struct Case {
+    const char* name;
+    int failAt;  // counted on rep.prn: 1 create, then writes, then close
+    int lines;
+  } cases[] = {{"the close's last write", 2, 3}, {"a write while printing", 3, 30000}, {"the close", 3, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    FaultyFileSystem fs;
+    fs.watch = [](const std::string& p) { return p.find("rep.prn") != std::string::npos; };
+    fs.failAt = c.failAt;
+    fs.sticky = true;
+    fs.onlyWrites = true;
+    fs.fault.ioCode = OS_NO_SPACE;
+    Runtime rt(nullptr, fs);
+    auto& errs = recordErrors(rt);
+    SET(rt, SET_PRINTFILE, "rep.prn");
+    SET(rt, SET_CONSOLE, false);
+    SET(rt, SET_PRINTER, true);
+    for (int i = 0; i < c.lines; ++i) rt.out.qout(rt, {Value("a line of the report")});
+    SET(rt, SET_PRINTFILE, "");
+    ASSERT_EQ(errs.reports.size(), 1u);
+    EXPECT_EQ(errs.reports[0].text(), "Error BASE/2016  Write error: rep.prn");
+    EXPECT_EQ(errs.reports[0].dosLine(), "(DOS Error 39)");
+    EXPECT_TRUE(rt.out.printerOutputLost());
+    fs.failAt = 0;
+    SET(rt, SET_PRINTFILE, "rep2.prn");
+    EXPECT_FALSE(rt.out.printerOutputLost());
+    rt.out.qout(rt, {Value("x")});
+    SET(rt, SET_PRINTFILE, "");
+    EXPECT_FALSE(rt.out.printerOutputLost());
+    EXPECT_EQ(dir.read("rep2.prn"), "\r\nx");
+    EXPECT_EQ(errs.reports.size(), 1u);
+  }
 }

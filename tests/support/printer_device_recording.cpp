@@ -81,7 +81,10 @@ int RecordingPrinterDevice::drawText(int x, int baseline, std::string_view bytes
   return advance * int(bytes.size());
 }
 
-void RecordingPrinterDevice::endDocument() { record_->events.push_back({PrintEvent::EndDoc, "", 0, 0, {}}); }
+void RecordingPrinterDevice::endDocument() {
+  record_->events.push_back({PrintEvent::EndDoc, "", 0, 0, {}});
+  if (!refuseDocument.empty()) documentRefused(refuseDocument);
+}
 
 void RecordingPrinterDevice::abortDocument() { record_->events.push_back({PrintEvent::AbortDoc, "", 0, 0, {}}); }
 

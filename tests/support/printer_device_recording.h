@@ -43,6 +43,10 @@ class RecordingPrinterDevice : public PrinterDevice {
 
   static DeviceCaps defaultCaps();
 
+  // When not empty, the document is refused with this reason when it ends
+  // (a spooler queue that takes no jobs).
+  std::string refuseDocument;
+
  protected:
   bool openDevice(DeviceCaps& caps) override;
   bool beginDocument(std::string_view docName) override;

@@ -81,7 +81,7 @@ ErrorAction RecordingErrors::handle(const ErrorReport& r) {
     rt_.netErr = true;
     return ErrorAction::Default;
   }
-  if (r.canDefault) return ErrorAction::Default;
+  if (r.canDefault && !quitAlways) return ErrorAction::Default;
   throw ProgramEnd{1};
 }
 

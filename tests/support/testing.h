@@ -40,6 +40,9 @@ class RecordingErrors : public ErrorHandler {
   ErrorAction handle(const ErrorReport& r) override;
   std::vector<ErrorReport> reports;
   std::deque<ErrorAction> script;
+  // Set: with the script empty, a report not answered quietly ends the
+  // program (Quit) even where Default is allowed.
+  bool quitAlways = false;
 
  private:
   CoreRuntime& rt_;

@@ -166,6 +166,39 @@ TEST_F(ViewDrukTest, ReportThatCannotBeWrittenUnderAnyNameIsNotShown) {
   for (int h : handles) other.close(h);
 }
 
+TEST_F(ViewDrukTest, ReportCutShortByAFullDiskIsReportedAndNotShown) {
+  // The disk fills at the report file's first write (at its close, the
+  // report being small) and at a later one, when the report is long.
+  for (bool longReport : {false, true}) {
+    SCOPED_TRACE(longReport ? "long report" : "short report");
+    errors->reports.clear();
+    shots.clear();
+    fs.watch = [](const std::string& path) { return path.find("zdublowa.prn") != std::string::npos; };
+    fs.calls = fs.failures = 0;
+    fs.failAt = longReport ? 3 : 2;  // after the create (and a first write)
+    fs.sticky = true;
+    fs.onlyWrites = true;
+    rt.procs.add("DLUGI", [](Runtime& r, ProcArgs&) -> Value {
+      for (int i = 0; i < 20000; ++i) r.out.qout(r, {Value("linia raportu")});
+      return Value();
+    });
+    type({kShot});
+    EXPECT_TRUE(VIEW_DRUK(rt, longReport ? "DLUGI" : "RAPORT", "zdublowa.prn"));
+    ASSERT_EQ(errors->reports.size(), 1u);
+    const ErrorReport& r = errors->reports[0];
+    EXPECT_EQ(r.text(), "Error BASE/2016  Write error: zdublowa.prn");
+    EXPECT_EQ(r.dosLine(), "(DOS Error 39)");
+    EXPECT_FALSE(r.canRetry);
+    EXPECT_TRUE(r.canDefault);
+    EXPECT_TRUE(shots.empty()) << "no viewer on a report cut short";
+    EXPECT_FALSE(dir.exists("zdublowa.prn"));
+    EXPECT_TRUE(rt.settings.on(SET_CONSOLE));
+    EXPECT_FALSE(rt.settings.on(SET_PRINTER));
+    EXPECT_FALSE(rt.out.printerOpen());
+    fs.failAt = 0;
+  }
+}
+
 TEST_F(ViewDrukTest, ReportProcedureGetsItsOwnCopiesOfTheArguments) {
   ProcArgs call{Value("raport"), Value("r.prn"), Value("first"), Value(2), Value(true), Value("4th")};
   rt.procs.call(rt, "VIEW_DRUK", call);

@@ -11,6 +11,7 @@
 #include "console/headless_terminal.h"
 #include "console/keyboard.h"
 #include "runtime/runtime.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/testing.h"
 
 // One picture of the screen: 25 text rows and their colour attributes, and
@@ -88,7 +89,9 @@ class ViewerFixture : public ::testing::Test {
   }
 
   TempDir dir;
-  Runtime rt;
+  // Faultless unless a test asks for faults.
+  FaultyFileSystem fs;
+  Runtime rt{nullptr, fs};
   RecordingErrors* errors = nullptr;
   std::vector<Shot> shots;
 

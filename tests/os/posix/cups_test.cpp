@@ -17,6 +17,8 @@
 
 #include "print/dispatch.h"
 #include "print/printers.h"
+#include "print/w32typefile.h"
+#include "runtime/set.h"
 #include "tests/print/print_fixture.h"
 
 extern char** environ;
@@ -251,6 +253,35 @@ TEST_F(CupsTest, RawAndGraphicPrintsArriveAtTheQueuesDevice) {
   EXPECT_NE(text->find("M INDEKS    NAZWA"), std::string::npos) << *text;
   EXPECT_NE(text->find("Zabawki drewniane ż"), std::string::npos) << *text;
   EXPECT_TRUE(errors->reports.empty());
+}
+
+TEST_F(CupsTest, AJobTheQueueRefusesIsToldOnBothPaths) {
+  dir.write("r.prn", "a line\r\n");
+  ASSERT_EQ(runProgram({"cupsreject", "testq"}), 0);
+
+  // Raw: the job leaves when the printer file closes, and its refusal is a
+  // write error of that printer file.
+  installPrinterOutput(rt);
+  SET(rt, SET_PRINTFILE, "testq");
+  ASSERT_TRUE(rt.out.printerOpen()) << "the name is taken as the queue";
+  SET(rt, SET_CONSOLE, false);
+  SET(rt, SET_PRINTER, true);
+  rt.out.qout(rt, {Value("a line")});
+  SET(rt, SET_PRINTER, false);
+  SET(rt, SET_CONSOLE, true);
+  SET(rt, SET_PRINTFILE, "");
+  ASSERT_EQ(errors->reports.size(), 1u);
+  EXPECT_EQ(errors->reports[0].text(), "Error BASE/2016  Write error: testq");
+
+  // Graphic: the PDF job, refused at the end of the document.
+  keys({K_ENTER});
+  W32TYPEFILE(rt, Value("r.prn"), "testq", 0, 0, 999999, systemPrinterServices().newDevice);
+  EXPECT_EQ(term().pending(), 0u) << "a message took the key";
+  ASSERT_FALSE(term().shots.empty());
+  std::string shown;
+  for (const auto& row : term().shots.back().rows) shown += row + "\n";
+  EXPECT_NE(shown.find("Drukarka nie przyjela wydruku"), std::string::npos) << shown;
+  EXPECT_EQ(errors->reports.size(), 1u);
 }
 
 }  // namespace
