@@ -14,8 +14,10 @@
 //                                    console, which calls the control handler
 //   console_probe state LOG          writes the console's mode, size, colours and
 //                                    cursor to LOG
-//   console_probe scramble LOG       changes all of that, restores it on "~" or on
-//                                    Ctrl+C, and writes the state it restored to LOG
+//   console_probe scramble LOG [--no-restore]
+//                                    changes all of that, restores it (unless told
+//                                    not to) on "~" or on Ctrl+C, and writes the
+//                                    state it leaves to LOG
 #include <windows.h>
 
 #include <cstdio>
@@ -77,11 +79,18 @@ struct ConsoleState {
     return s;
   }
 
+  // Wine's console in a terminal leaves the terminal in the colours it drew
+  // last, whatever the console's attribute: repainting the cell under the
+  // cursor in the restored colours makes it draw them last.
   void restore() const {
     SetConsoleMode(in(), inMode);
     SetConsoleMode(out(), outMode);
     SetConsoleTextAttribute(out(), buffer.wAttributes);
     SetConsoleCursorInfo(out(), &cursor);
+    CONSOLE_SCREEN_BUFFER_INFO now{};
+    DWORD n = 0;
+    if (GetConsoleScreenBufferInfo(out(), &now))
+      FillConsoleOutputAttribute(out(), buffer.wAttributes, 1, now.dwCursorPosition, &n);
   }
 
   std::string describe() const {
@@ -127,10 +136,12 @@ int screen() {
   // Frame: double lines (code page 852 bytes 0xC9 0xCD 0xBB 0xBA 0xC8 0xBC).
   const std::string top = "\xC9" + std::string(30, '\xCD') + "\xBB";
   const std::string bottom = "\xC8" + std::string(30, '\xCD') + "\xBC";
-  // "Zazolc gesla jazn" with its Polish letters in code page 852.
-  const std::string polish = "\xBA Za\xBE\xA2\x88\x86 g\xA9\x98l\xA5 ja\xAB\xE4  \xB3\xC4\xC5 \xBA";
-  putCells(2, 10, fromCp852(top), 0x1E);           // GR+/B
-  putCells(3, 10, fromCp852(polish + std::string()), 0x1F);  // W+/B
+  // "Zazolc gesla jazn" with its Polish letters in code page 852, then single
+  // lines (0xB3 0xC4 0xC5).
+  std::string inner = " Za\xBE\xA2\x88\x86 g\xA9\x98l\xA5 ja\xAB\xE4  \xB3\xC4\xC5";
+  inner.resize(30, ' ');
+  putCells(2, 10, fromCp852(top), 0x1E);                       // GR+/B
+  putCells(3, 10, fromCp852("\xBA" + inner + "\xBA"), 0x1F);  // W+/B
   putCells(4, 10, fromCp852(bottom), 0x1E);
   putCells(6, 10, fromCp852(" Error BASE/1003 "), 0x4F);  // W+/R
   SetConsoleCursorPosition(out(), COORD{20, 8});
@@ -223,7 +234,7 @@ BOOL WINAPI onBreak(DWORD) {
   return TRUE;
 }
 
-int scramble(const char* logPath) {
+int scramble(const char* logPath, bool restore) {
   Log log(logPath);
   if (!log.ok()) return 2;
   const ConsoleState was = ConsoleState::capture();
@@ -245,7 +256,7 @@ int scramble(const char* logPath) {
     if (n == 1 && r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown && r.Event.KeyEvent.uChar.UnicodeChar == L'~')
       break;
   }
-  was.restore();
+  if (restore) was.restore();
   log.line(std::string(gBreak ? "break " : "key ") + ConsoleState::capture().describe());
   return gBreak ? 3 : 0;
 }
@@ -258,7 +269,9 @@ int main(int argc, char** argv) {
   if (mode == "clear") return clear();
   if (mode == "keys" && argc > 2) return keys(argv[2], argc > 3 && !std::strcmp(argv[3], "processed"));
   if (mode == "state" && argc > 2) return state(argv[2]);
-  if (mode == "scramble" && argc > 2) return scramble(argv[2]);
-  std::fprintf(stderr, "usage: console_probe screen | clear | keys LOG [processed] | state LOG | scramble LOG\n");
+  if (mode == "scramble" && argc > 2) return scramble(argv[2], !(argc > 3 && !std::strcmp(argv[3], "--no-restore")));
+  std::fprintf(stderr,
+               "usage: console_probe screen | clear | keys LOG [processed] | state LOG |"
+               " scramble LOG [--no-restore]\n");
   return 2;
 }
