@@ -50,7 +50,7 @@ log="$dir/keys.log"
 events() { grep -E '^(down|control-event)' "$log" | grep -vE 'vk=0x1[012] ' | sed 's/^down //; s/ repeat=.*//' || true; }
 
 e2e_start "$dir" "$E2E_WINE $WIN_CONSOLE_PROBE keys $log"
-e2e_wait_for READY
+e2e_wait_for READY 30
 grep -q '^mode raw set=1 inMode=0x0000' "$log" || e2e_fail "processed input not switched off: $(head -1 "$log")"
 n=0
 for entry in "${expected[@]}"; do

@@ -19,7 +19,7 @@ run() {
   e2e_tmux kill-session -t "$E2E_SESSION" >/dev/null 2>&1 || true
   rm -f "$dir"/*.log
   e2e_start "$dir" "$E2E_WINE $WIN_CONSOLE_PROBE state before.log && $E2E_WINE $WIN_CONSOLE_PROBE $1; echo AFTER"
-  e2e_wait_for READY
+  e2e_wait_for READY 30
   [ "$(e2e_cursor | cut -d' ' -f1)" = 0 ] || e2e_fail "$1: cursor not hidden while it runs"
 }
 

@@ -1,9 +1,10 @@
 # Helpers for end-to-end tests that drive Windows programs under Wine in a
-# tmux pane of 80x25. The functions are those of tests/e2e/lib.sh, so a Linux
+# tmux pane of 80x25. It is tests/e2e/lib.sh with Wine underneath, so a Linux
 # end-to-end script runs against mapkod.exe when it sources this file instead:
 #
 #   e2e_start DIR [COMMAND]   run COMMAND (default: $MAPKOD_BIN under Wine) in DIR
-#   e2e_wait_for TEXT [SECS]  wait until TEXT is on the screen, else fail
+#   e2e_wait_for TEXT [SECS]  wait until TEXT is on the screen, else fail (Wine
+#                             takes seconds to start: give the first wait 30)
 #   e2e_keys KEYS...          tmux send-keys names, one key event each
 #   e2e_screen                the pane as 25 text rows
 #   e2e_wait_exit [SECS]      wait for the program to end; echoes its exit code
@@ -35,50 +36,22 @@ export WINEPREFIX
 E2E_WINE="$E2E_WIN_DIR/wine-run --prefix $WINEPREFIX"
 $E2E_WINE --init
 
-E2E_SESSION="mapkod-e2e-win-$$-$RANDOM"
-E2E_SOCKET="mapkod-e2e-win-$$"
-E2E_STATUS_FILE=""
-
-e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
+# The Linux driver gives the tmux session, the screen, the waits and e2e_fail;
+# what differs under Wine is redefined below.
+: "${MAPKOD_BIN:?MAPKOD_BIN must name the .exe}"
+source "$E2E_WIN_DIR/../e2e/lib.sh"
 
 e2e_cleanup() {
   e2e_tmux kill-server >/dev/null 2>&1 || true
   $E2E_WINE --stop
 }
-trap e2e_cleanup EXIT
 
-# The pane starts cleared: Wine's console draws only the cells a program
-# changes, so whatever the shell left would otherwise show through.
-e2e_start() {
-  local dir=$1
-  local cmd=${2:-$E2E_WINE ${MAPKOD_BIN:?MAPKOD_BIN must name the .exe}}
-  E2E_STATUS_FILE="$dir/.e2e-status"
-  rm -f "$E2E_STATUS_FILE"
-  e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
-    "cd '$dir' && clear && $cmd; echo \$? > '$E2E_STATUS_FILE'; sleep 600"
-  e2e_tmux set-option -t "$E2E_SESSION" status off >/dev/null
-}
+# The default command runs the .exe under Wine.
+eval "$(declare -f e2e_start | sed '1s/e2e_start/e2e_start_command/')"
+e2e_start() { e2e_start_command "$1" "${2:-$E2E_WINE $MAPKOD_BIN}"; }
 
-e2e_screen() { e2e_tmux capture-pane -p -t "$E2E_SESSION"; }
 e2e_screen_colours() { e2e_tmux capture-pane -p -e -t "$E2E_SESSION"; }
 e2e_cursor() { e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_flag} #{cursor_x} #{cursor_y}'; }
-
-e2e_fail() {
-  echo "FAIL: $*" >&2
-  echo "---- screen ----" >&2
-  e2e_screen >&2 || true
-  exit 1
-}
-
-# e2e_wait_for TEXT [SECONDS]
-e2e_wait_for() {
-  local text=$1 limit=${2:-20} i
-  for ((i = 0; i < limit * 10; i++)); do
-    if e2e_screen | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  e2e_fail "did not see: $text"
-}
 
 # tmux sends Home and End as ESC [1~ and ESC [4~, which Wine's console does not
 # decode (it delivers virtual key 0); ESC [H and ESC [F give VK_HOME and VK_END
@@ -95,14 +68,4 @@ e2e_keys() {
       *) e2e_tmux send-keys -t "$E2E_SESSION" "$k" ;;
     esac
   done
-}
-
-# e2e_wait_exit [SECONDS]: waits for the program to end; echoes its exit code.
-e2e_wait_exit() {
-  local limit=${1:-20} i
-  for ((i = 0; i < limit * 10; i++)); do
-    if [ -s "$E2E_STATUS_FILE" ]; then cat "$E2E_STATUS_FILE"; return 0; fi
-    sleep 0.1
-  done
-  e2e_fail "program did not end"
 }
