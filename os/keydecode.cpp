@@ -5,96 +5,61 @@
 #include "os/keydecode.h"
 
 #include <cctype>
+#include <optional>
 
 #include "os/glyphs.h"
+#include "os/keytable.h"
 
 namespace {
 
-enum Key { UP, DOWN, RIGHT, LEFT, HOME, END, INS, DEL, PGUP, PGDN,
-           F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, NKEYS };
-
-struct KeyRow {
-  int plain, shift, ctrl, alt;
-};
-
-// Codes as the console input delivers them (shifted movement keys are the
-// plain ones).
-constexpr KeyRow kKeys[NKEYS] = {
-    {5, 5, 397, 408},      // Up
-    {24, 24, 401, 416},    // Down
-    {4, 4, 2, 413},        // Right
-    {19, 19, 26, 411},     // Left
-    {1, 1, 29, 407},       // Home
-    {6, 6, 23, 415},       // End
-    {22, 22, 402, 418},    // Ins
-    {7, 7, 403, 419},      // Del
-    {18, 18, 31, 409},     // PgUp
-    {3, 3, 30, 417},       // PgDn
-    {28, -10, -20, -30},   // F1
-    {-1, -11, -21, -31},   // F2
-    {-2, -12, -22, -32},   // F3
-    {-3, -13, -23, -33},   // F4
-    {-4, -14, -24, -34},   // F5
-    {-5, -15, -25, -35},   // F6
-    {-6, -16, -26, -36},   // F7
-    {-7, -17, -27, -37},   // F8
-    {-8, -18, -28, -38},   // F9
-    {-9, -19, -29, -39},   // F10
-    {-40, -42, -44, -46},  // F11
-    {-41, -43, -45, -47},  // F12
-};
+using K = SpecialKey;
 
 // ESC [ n ~ : the number names the key.
-int tildeKey(int n) {
+std::optional<SpecialKey> tildeKey(int n) {
   switch (n) {
-    case 1: case 7: return HOME;
-    case 2: return INS;
-    case 3: return DEL;
-    case 4: case 8: return END;
-    case 5: return PGUP;
-    case 6: return PGDN;
-    case 11: return F1;
-    case 12: return F2;
-    case 13: return F3;
-    case 14: return F4;
-    case 15: return F5;
-    case 17: return F6;
-    case 18: return F7;
-    case 19: return F8;
-    case 20: return F9;
-    case 21: return F10;
-    case 23: return F11;
-    case 24: return F12;
-    default: return -1;
+    case 1: case 7: return K::Home;
+    case 2: return K::Ins;
+    case 3: return K::Del;
+    case 4: case 8: return K::End;
+    case 5: return K::PgUp;
+    case 6: return K::PgDn;
+    case 11: return K::F1;
+    case 12: return K::F2;
+    case 13: return K::F3;
+    case 14: return K::F4;
+    case 15: return K::F5;
+    case 17: return K::F6;
+    case 18: return K::F7;
+    case 19: return K::F8;
+    case 20: return K::F9;
+    case 21: return K::F10;
+    case 23: return K::F11;
+    case 24: return K::F12;
+    default: return std::nullopt;
   }
 }
 
 // ESC [ 1 ; m X and ESC O X : the final letter names the key.
-int letterKey(char c) {
+std::optional<SpecialKey> letterKey(char c) {
   switch (c) {
-    case 'A': return UP;
-    case 'B': return DOWN;
-    case 'C': return RIGHT;
-    case 'D': return LEFT;
-    case 'H': return HOME;
-    case 'F': return END;
-    case 'P': return F1;
-    case 'Q': return F2;
-    case 'R': return F3;
-    case 'S': return F4;
-    default: return -1;
+    case 'A': return K::Up;
+    case 'B': return K::Down;
+    case 'C': return K::Right;
+    case 'D': return K::Left;
+    case 'H': return K::Home;
+    case 'F': return K::End;
+    case 'P': return K::F1;
+    case 'Q': return K::F2;
+    case 'R': return K::F3;
+    case 'S': return K::F4;
+    default: return std::nullopt;
   }
 }
 
-// The xterm modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl). Ctrl wins over
-// Alt, Alt over Shift, as the PC keyboard reports one of them.
-int withModifier(int key, int mod) {
-  const KeyRow& r = kKeys[key];
+// The xterm modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl).
+int withModifier(SpecialKey key, int mod) {
   int bits = mod > 1 ? mod - 1 : 0;
-  if (bits & 4) return r.ctrl;
-  if (bits & 2) return r.alt;
-  if (bits & 1) return r.shift;
-  return r.plain;
+  return specialKeyCode(key, bits & 1, bits & 4, bits & 2);
 }
 
 // Plain bytes: Backspace arrives as DEL (127) or Ctrl+H.
@@ -150,7 +115,7 @@ size_t KeyDecoder::decode(bool pauseOver, int& key) const {
     if (c1 == '[' && b.size() >= 3 && b[2] == '[') {
       if (b.size() < 4) return pauseOver ? b.size() : 0;
       char f = b[3];
-      if (f >= 'A' && f <= 'E') key = withModifier(F1 + (f - 'A'), 1);
+      if (f >= 'A' && f <= 'E') key = withModifier(SpecialKey(int(K::F1) + (f - 'A')), 1);
       return 4;
     }
     // Parameters, then the final byte.
@@ -185,7 +150,7 @@ size_t KeyDecoder::decode(bool pauseOver, int& key) const {
     }
     int mod = np >= 2 ? params[1] : 1;
     if (c1 == 'O' && np == 1) mod = params[0];  // ESC O 5 P
-    int k = -1;
+    std::optional<SpecialKey> k;
     if (fin == '~' || fin == '^' || fin == '@') {
       k = tildeKey(params[0]);
       if (fin == '^') mod = 5;  // rxvt marks Ctrl this way
@@ -196,7 +161,7 @@ size_t KeyDecoder::decode(bool pauseOver, int& key) const {
     } else {
       k = letterKey(fin);
     }
-    if (k >= 0) key = withModifier(k, mod);
+    if (k) key = withModifier(*k, mod);
     return used;
   }
   if (c1 == 27) {  // Esc Esc: the first is a plain Esc
