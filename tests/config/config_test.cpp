@@ -1,7 +1,9 @@
 #include "config/config.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <optional>
@@ -20,17 +22,9 @@ class ComputerName {
  public:
   explicit ComputerName(const char* name) {
     if (const char* old = std::getenv("COMPUTERNAME")) old_ = old;
-    if (name)
-      setenv("COMPUTERNAME", name, 1);
-    else
-      unsetenv("COMPUTERNAME");
+    setEnvironment("COMPUTERNAME", name ? std::optional<std::string>(name) : std::nullopt);
   }
-  ~ComputerName() {
-    if (old_)
-      setenv("COMPUTERNAME", old_->c_str(), 1);
-    else
-      unsetenv("COMPUTERNAME");
-  }
+  ~ComputerName() { setEnvironment("COMPUTERNAME", old_); }
 
  private:
   std::optional<std::string> old_;
@@ -171,6 +165,9 @@ TEST(ComputerNameTest, EnvironmentFirstThenHostName) {
     ComputerName set("KASA2");
     EXPECT_EQ(computerName(), "KASA2");
   }
+  // Windows has no host name call of its own; tests/os_win32 checks that
+  // backend's fallback.
+#ifndef _WIN32
   char host[256] = {};
   ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
   {
@@ -181,6 +178,7 @@ TEST(ComputerNameTest, EnvironmentFirstThenHostName) {
     ComputerName empty("");
     EXPECT_EQ(computerName(), host);
   }
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "config/inifile.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <random>
 
@@ -232,7 +231,7 @@ TEST_F(IniFileTest, OneEnormousLineIsOneKey) {
 
 TEST_F(IniFileTest, AFileThatCannotBeReadIsEmpty) {
   // Tests run as root, so a directory stands in for an unreadable file.
-  ASSERT_EQ(mkdir("test.ini", 0755), 0);
+  ASSERT_TRUE(makeDirectory("test.ini"));
   auto ini = TINIFILE_X();
   ASSERT_EQ(ini->New(rt, "test.ini"), ini.get());
   EXPECT_TRUE(ini->Contents.empty());

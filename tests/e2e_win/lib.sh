@@ -17,7 +17,7 @@
 # args" in a COMMAND). Wine's first start in a fresh prefix takes up to a
 # minute, so it happens here, before any deadline runs. When tmux or Wine is
 # missing the script exits 77 (ctest's skip), or fails under CI. At exit the
-# tmux server and every Wine process of the prefix end.
+# tmux server ends, and with it the programs it ran.
 set -euo pipefail
 
 E2E_WIN_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -41,9 +41,10 @@ $E2E_WINE --init
 : "${MAPKOD_BIN:?MAPKOD_BIN must name the .exe}"
 source "$E2E_WIN_DIR/../e2e/lib.sh"
 
+# The prefix's wineserver stays for the next test (it ends by itself, or at
+# the run's wine_stop); the programs in the panes end with the tmux server.
 e2e_cleanup() {
   e2e_tmux kill-server >/dev/null 2>&1 || true
-  $E2E_WINE --stop
 }
 
 # The default command runs the .exe under Wine.

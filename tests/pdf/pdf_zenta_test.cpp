@@ -1,8 +1,9 @@
 #include "pdf/pdf_zenta.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <regex>
@@ -23,8 +24,14 @@ struct ToolRun {
   std::string output;
 };
 
+// The checking tools (qpdf, pdftotext) are Linux programs: under Windows
+// none is found and the checks that need them are skipped.
 ToolRun runTool(const std::string& command) {
   ToolRun r;
+#ifdef _WIN32
+  (void)command;
+  return r;
+#else
   FILE* p = popen((command + " 2>&1").c_str(), "r");
   if (!p) return r;
   char buf[4096];
@@ -33,6 +40,7 @@ ToolRun runTool(const std::string& command) {
   int st = pclose(p);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return r;
+#endif
 }
 
 bool haveTool(const char* name) {
@@ -329,7 +337,7 @@ TEST_F(PdfTest, ScreenCursorAndOutputSettingsComeBack) {
   SAY(rt, 16, 35, "pod oknem");
   SETPOS(rt, 3, 7);
   const std::string before = SAVESCREEN(rt, 0, 0, 24, 79);
-  ASSERT_EQ(mkdir("rob", 0755), 0);
+  ASSERT_TRUE(makeDirectory("rob"));
   convert(report({"x"}), "rob\\druk03.prn", "rob/druk03.prn");
   EXPECT_TRUE(dir.exists("PDF/druk03.PDF"));
   EXPECT_EQ(SAVESCREEN(rt, 0, 0, 24, 79), before);
@@ -343,7 +351,7 @@ TEST_F(PdfTest, ScreenCursorAndOutputSettingsComeBack) {
 }
 
 TEST_F(PdfTest, AnOlderPdfOfTheSameNameIsReplaced) {
-  ASSERT_EQ(mkdir("PDF", 0755), 0);
+  ASSERT_TRUE(makeDirectory("PDF"));
   dir.write("PDF/lowa.PDF", std::string(100000, 'z'));
   SET(rt, SET_MARGIN, Value(5));
   convert(report({"nowy"}));

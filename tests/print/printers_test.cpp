@@ -1,20 +1,33 @@
 // Printer-file names and the PDF-drawing printer device, without a print
-// server.
+// server. The cairo device and CUPS are the Linux build's; the Windows
+// build's spooler and GDI device are tested in tests/os_win32 and under Wine
+// in tests/e2e_win.
 #include "print/printers.h"
 
+#ifndef _WIN32
 #include <cups/cups.h>
 #include <stdlib.h>
+#endif
 
 #include <cstdio>
 #include <memory>
 
+#ifndef _WIN32
 #include "os/posix/printer_device_cairo.h"
+#endif
 #include "runtime/set.h"
 #include "core/settings.h"
 #include "tests/print/print_fixture.h"
 
 namespace {
 
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+#ifndef _WIN32
 // Runs a command and answers its standard output; nullopt when it failed.
 std::optional<std::string> run(const std::string& command) {
   FILE* p = ::popen(command.c_str(), "r");
@@ -26,13 +39,16 @@ std::optional<std::string> run(const std::string& command) {
   if (::pclose(p) != 0) return std::nullopt;
   return out;
 }
+#endif
 
 class PrintersTest : public PrintFixture {
  protected:
   PrintersTest() {
+#ifndef _WIN32
     // No print server: every queue lookup fails at once.
     ::setenv("CUPS_SERVER", (dir.path() + "/no-cupsd.sock").c_str(), 1);
     cupsSetServer(nullptr);
+#endif
   }
 };
 
@@ -47,9 +63,12 @@ TEST_F(PrintersTest, PortNamesQueuesAndFiles) {
     PrinterTarget::Kind kind;
     const char* path;
   } cases[] = {
-      {"LPT1", PrinterTarget::Device, "/dev/lp0"},   {"lpt6", PrinterTarget::Device, "/dev/lp5"},
-      {"Lpt3:", PrinterTarget::Device, "/dev/lp2"},  {"COM1", PrinterTarget::Device, "/dev/ttyS0"},
-      {"com4", PrinterTarget::Device, "/dev/ttyS3"}, {"LPT7", PrinterTarget::File, "LPT7"},
+      {"LPT1", PrinterTarget::Device, kWindows ? "LPT1" : "/dev/lp0"},
+      {"lpt6", PrinterTarget::Device, kWindows ? "LPT6" : "/dev/lp5"},
+      {"Lpt3:", PrinterTarget::Device, kWindows ? "LPT3" : "/dev/lp2"},
+      {"COM1", PrinterTarget::Device, kWindows ? "COM1" : "/dev/ttyS0"},
+      {"com4", PrinterTarget::Device, kWindows ? "COM4" : "/dev/ttyS3"},
+      {"LPT7", PrinterTarget::File, "LPT7"},
       {"com5", PrinterTarget::File, "com5"},         {"lpt", PrinterTarget::File, "lpt"},
       {"Biuro_HP", PrinterTarget::Queue, "biuro_hp"}, {"BIURO_HP", PrinterTarget::Queue, "biuro_hp"},
       {"zdublowa.pr", PrinterTarget::File, "zdublowa.pr"},
@@ -76,6 +95,7 @@ TEST_F(PrintersTest, WithoutAQueueOfThatNameThePrinterFileIsAFile) {
   EXPECT_TRUE(errors->reports.empty());
 }
 
+#ifndef _WIN32
 TEST_F(PrintersTest, NoServerMeansNoDefaultPrinterAndNotReady) {
   EXPECT_EQ(GETDEFAULTPRINTER(), "");
   EXPECT_FALSE(printerReady("anything"));
@@ -132,5 +152,6 @@ TEST_F(PrintersTest, ADocumentWithNothingDrawnLeavesNoFile) {
   dev.Destroy();
   EXPECT_FALSE(dir.exists("empty.pdf"));
 }
+#endif
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Table files: the bytes of a new table, movement in physical order with and
 // without the deleted filter, header counts, appends and sharing refusals.
+#ifndef _WIN32
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include "os/environment.h"
+#include "os/file_system.h"
 #include "core/settings.h"
 #include "storage/dbf_format.h"
 #include "tests/storage/storage_testing.h"
@@ -276,6 +278,22 @@ TEST_F(TableTest, ReadOnlyTableRefusesChanges) {
   EXPECT_EQ(dir.read("t.dbf").substr(66, 11), " R1        ");
 }
 
+#ifdef _WIN32
+// Another program holds the file open exclusively. A Windows share mode
+// excludes every other handle, this program's too, so an exclusive handle
+// held here meets the table engine as another program's would.
+class Holder {
+ public:
+  explicit Holder(const std::string& path) {
+    held_ = os::defaultFileSystem().open(path, os::Access::ReadWrite, os::Share::Exclusive, file_) == OS_OK;
+  }
+  bool held() const { return held_; }
+
+ private:
+  std::unique_ptr<os::File> file_;
+  bool held_ = false;
+};
+#else
 // Another process holds the file open exclusively for as long as the pipe
 // stays open.
 class Holder {
@@ -309,6 +327,7 @@ class Holder {
   pid_t pid_ = -1;
   bool held_ = false;
 };
+#endif
 
 TEST_F(TableTest, FileHeldByAnotherProcessReportsSharingViolation) {
   fiveRecords();
@@ -348,7 +367,7 @@ TEST_F(TableTest, MissingFileReportsNotFound) {
 }
 
 TEST_F(TableTest, OpenLooksAlongTheSearchPath) {
-  ASSERT_EQ(mkdir("data", 0777), 0);
+  ASSERT_TRUE(makeDirectory("data"));
   create("data/t", {fld("NAME", 'C', 10)});
   rt.settings.set(SET_PATH, Value("other;data"));
   ASSERT_TRUE(DBUSEAREA(rt, false, "", "t"));

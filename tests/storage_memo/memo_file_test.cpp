@@ -1,7 +1,6 @@
 // Memo files: the new file, where texts go (in place or at the end), the
 // padding, both widths of M fields, reading texts back, and the open and
 // create failures.
-#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -185,7 +184,7 @@ TEST_F(MemoTest, MissingMemoFileIsAnOpenErrorNamingIt) {
 }
 
 TEST_F(MemoTest, MemoFileThatCannotBeCreatedOffersOnlyRetry) {
-  ASSERT_EQ(::mkdir((dir.path() + "/t.dbt").c_str(), 0755), 0);  // in the way of the new file
+  ASSERT_TRUE(makeDirectory(dir.path() + "/t.dbt"));  // in the way of the new file
   auto t = workAreas(rt).drivers().make(rt, "DBFNTX");
   ASSERT_TRUE(t->addField(fld("NOTE", 'M', 10)));
   OpenInfo info;

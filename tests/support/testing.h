@@ -3,6 +3,8 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,20 @@ RecordingErrors& recordErrors(Runtime& rt);
 // python3-dbf cross-check reader); its output goes to `out`. False when it
 // fails.
 bool runSystemPython(const std::string& program, std::string& out);
+
+// Creates one directory; false when it exists or cannot be made.
+bool makeDirectory(const std::string& path);
+
+// Sets an environment variable of this process, or removes it (nullopt).
+void setEnvironment(const std::string& name, const std::optional<std::string>& value);
+
+// Windows keeps the names of its devices (CON, PRN, AUX, NUL, COM1-9,
+// LPT1-9), with any extension, for the devices: "LPT1.prn" is the port. True
+// for such a name on Windows; never on Linux, where they are plain names.
+bool isDeviceName(const std::string& path);
+// The path by which the tests reach a file, device names included (on
+// Windows their \\?\ form, which names the file).
+std::filesystem::path fileSystemPath(const std::string& path);
 
 // Reads a file's bytes by path; "" when missing.
 std::string readFile(const std::string& path);
