@@ -1,58 +1,98 @@
 # The two commands a newcomer needs: `make demo` and `make test`.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
-SETUP_STAMP := $(BUILD)/.deps-ok
-# The Windows cross build. Until the program has its Windows backend this is
-# cmake/windows-interim (the portable code and the Wine harness); then it is
-# the whole tree: WIN_SOURCE = .
+RELEASE_BUILD ?= build-release
+CLANG_BUILD ?= build-clang
+# The Windows cross build (mingw-w64) and its Wine prefix.
 WIN_BUILD ?= build-win
-WIN_SOURCE ?= cmake/windows-interim
+# $(call configure,DIR,OPTIONS): configures a build tree, quietly.
+configure = cmake -S . -B $(1) -G Ninja -Wno-dev $(2) >/dev/null
+TIMED = scripts/timed
+# Builds other than the normal one leave the benchmarks out: they are there
+# to be compiled and checked, not measured.
+NO_BENCH = -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 
-.PHONY: all setup build demo test test-fast asan clean bench setup-windows windows test-windows
+.PHONY: all setup setup-test build demo test test-fast asan release clang install clean bench windows test-windows
 
 all: build
 
+# Building and running need less than testing: no GoogleTest, no print server.
 setup:
-	@scripts/setup-deps
+	@scripts/setup-deps build run
 
+setup-test:
+	@scripts/setup-deps build run test
+
+# The program and the sample data generator; the tests are built by `make test`.
 build: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@ninja -C $(BUILD)
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	@ninja -C $(BUILD) mapkod mapkod-sample
 
 # Generates a fresh sample data directory and runs the program in it.
 demo: build
 	@rm -rf $(BUILD)/demo-data && mkdir -p $(BUILD)/demo-data
-	@if [ -x $(BUILD)/tools/mapkod-sample ]; then $(BUILD)/tools/mapkod-sample $(BUILD)/demo-data; fi
+	@$(BUILD)/tools/mapkod-sample $(BUILD)/demo-data
 	@cd $(BUILD)/demo-data && ../mapkod
 
 # Every test, in the normal build and again under the address and
-# undefined-behaviour sanitizers.
-test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j2
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMAPKOD_SANITIZE=ON >/dev/null
-	@ninja -C $(ASAN_BUILD)
-	@ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2 -LE nosanitize
-	@$(MAKE) --no-print-directory test-windows
+# undefined-behaviour sanitizers; then the program and the tests compiled as a
+# Release build with g++ and as a build with clang++, whose tests run too.
+# Warnings are errors in all of them. Each stage says how long it took.
+test:
+	@$(MAKE) --no-print-directory test-fast asan release clang
 
-test-fast: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j2
+# The normal build's tests alone.
+test-fast: setup-test
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAPKOD_WERROR=ON)
+	@$(TIMED) "build (RelWithDebInfo, g++)" ninja -C $(BUILD)
+	@$(TIMED) "tests (RelWithDebInfo, g++)" ctest --test-dir $(BUILD) --output-on-failure -j2
 
-bench: build
+asan: setup-test
+	@$(call configure,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=Debug -DMAPKOD_SANITIZE=ON -DMAPKOD_WERROR=ON $(NO_BENCH))
+	@$(TIMED) "build (sanitizers)" ninja -C $(ASAN_BUILD)
+	@ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  $(TIMED) "tests (sanitizers)" ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2 -LE nosanitize
+
+# Optimisation brings warnings of its own (and once brought a g++ false
+# positive), so the Release build compiles the program and the tests; the
+# tests are the normal build's, not run again.
+release: setup-test
+	@$(call configure,$(RELEASE_BUILD),-DCMAKE_BUILD_TYPE=Release -DMAPKOD_WERROR=ON $(NO_BENCH))
+	@$(TIMED) "build (Release, g++)" ninja -C $(RELEASE_BUILD)
+
+# A second compiler, for its warnings and for what it compiles differently;
+# unoptimised and without debug information, which compiles fastest. All its
+# tests run, the end-to-end ones on its binary too.
+clang: setup-test
+	@$(call configure,$(CLANG_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DMAPKOD_WERROR=ON $(NO_BENCH))
+	@$(TIMED) "build (clang++)" ninja -C $(CLANG_BUILD)
+	@$(TIMED) "tests (clang++)" ctest --test-dir $(CLANG_BUILD) --output-on-failure -j2
+
+# mapkod.exe, statically linked (one file to copy into a data directory), and
+# the Windows unit tests and probes: only what the Wine tests run.
+windows:
+	@scripts/setup-deps build windows
+	@cmake -S . -B $(WIN_BUILD) -G Ninja -Wno-dev --toolchain $(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DMAPKOD_WERROR=ON >/dev/null
+	@$(TIMED) "build (Windows, mingw-w64)" ninja -C $(WIN_BUILD)
+
+# The Windows build's tests under Wine: each unit-test binary started once,
+# and the end-to-end scripts driving mapkod.exe in tmux. The sample data and
+# the Linux results they compare with come from the normal build.
+test-windows: windows
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	@ninja -C $(BUILD) mapkod mapkod-sample
+	@$(TIMED) "tests (Windows, under Wine)" ctest --test-dir $(WIN_BUILD) --output-on-failure -j2 -L wine
+
+# Installs the program and its manual page under PREFIX (default /usr/local).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+bench: setup-test
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	@ninja -C $(BUILD)
 	@bench/run.sh $(BUILD)
 
-setup-windows:
-	@scripts/setup-windows-deps
-
-# mapkod.exe and the Windows unit tests, cross-compiled with mingw-w64 into
-# $(WIN_BUILD); mapkod.exe is one file to copy into a data directory.
-windows: setup-windows
-	@cmake -S $(WIN_SOURCE) -B $(WIN_BUILD) -G Ninja --toolchain $(CURDIR)/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@ninja -C $(WIN_BUILD)
-
-# The Windows build's tests, each unit-test binary and each tmux script run
-# once under Wine.
-test-windows: windows
-	@ctest --test-dir $(WIN_BUILD) --output-on-failure -j2 -L wine
-
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(WIN_BUILD)

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "core/text.h"
+#include "runtime/runtime.h"
 
 namespace {
 

@@ -13,7 +13,7 @@ set(MAPKOD_MINGW_TRIPLET x86_64-w64-mingw32)
 find_program(MAPKOD_MINGW_CXX ${MAPKOD_MINGW_TRIPLET}-g++-posix)
 if(NOT MAPKOD_MINGW_CXX)
   message(FATAL_ERROR "${MAPKOD_MINGW_TRIPLET}-g++-posix missing (Debian package g++-mingw-w64-x86-64-posix; "
-                      "scripts/setup-windows-deps installs it)")
+                      "scripts/setup-deps build windows installs it)")
 endif()
 set(CMAKE_C_COMPILER ${MAPKOD_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${MAPKOD_MINGW_TRIPLET}-g++-posix)

@@ -12,6 +12,10 @@
 get_filename_component(MAPKOD_ROOT_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(MAPKOD_WINE_DIR ${MAPKOD_ROOT_DIR}/tests/e2e_win)
 set(MAPKOD_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+# The Linux build whose sample generator and program the end-to-end tests use
+# to make data and the results mapkod.exe must match (`make test-windows`
+# builds them first).
+set(MAPKOD_LINUX_BUILD ${MAPKOD_ROOT_DIR}/build CACHE PATH "Linux build tree the Windows end-to-end tests compare with")
 
 function(_mapkod_wine_common test)
   get_property(stop GLOBAL PROPERTY MAPKOD_WINE_STOP_ADDED)
@@ -37,5 +41,5 @@ function(mapkod_wine_script script)
   add_test(NAME e2e_win_${name} COMMAND bash ${script})
   _mapkod_wine_common(e2e_win_${name})
   set_tests_properties(e2e_win_${name} PROPERTIES RUN_SERIAL TRUE
-    ENVIRONMENT "MAPKOD_SOURCE_DIR=${MAPKOD_ROOT_DIR};MAPKOD_BINARY_DIR=${CMAKE_BINARY_DIR};MAPKOD_BIN=${CMAKE_BINARY_DIR}/mapkod.exe;WINEPREFIX=${MAPKOD_WINE_PREFIX};${ARGN}")
+    ENVIRONMENT "MAPKOD_SOURCE_DIR=${MAPKOD_ROOT_DIR};MAPKOD_BINARY_DIR=${CMAKE_BINARY_DIR};MAPKOD_BIN=${CMAKE_BINARY_DIR}/mapkod.exe;MAPKOD_LINUX_BUILD=${MAPKOD_LINUX_BUILD};WINEPREFIX=${MAPKOD_WINE_PREFIX};${ARGN}")
 endfunction()

@@ -1,4 +1,4 @@
-// The console alert of the standard error report.
+// The alert window and its buttons.
 #include "console/alert.h"
 
 #include <algorithm>
@@ -6,7 +6,7 @@
 
 #include "console/color.h"
 #include "console/console.h"
-#include "runtime/runtime.h"
+#include "console/console_runtime.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::vector<std::string> fitLines(const std::vector<std::string>& lines, size_t 
 
 }  // namespace
 
-int consoleAlert(Runtime& rt, const std::vector<std::string>& lines,
+int consoleAlert(ConsoleRuntime& rt, const std::vector<std::string>& lines,
                  const std::vector<std::string>& buttons) {
   Screen& s = rt.screen;
   size_t maxText = size_t(std::max(10, s.cols() - 6));
@@ -88,20 +88,4 @@ int consoleAlert(Runtime& rt, const std::vector<std::string>& lines,
   s.setCursor(oldCursor);
   s.flush();
   return std::max(chosen, 0);
-}
-
-ErrorAction ConsoleErrorHandler::alert(Runtime& rt, const ErrorReport& r) {
-  std::vector<std::string> buttons{"Quit"};
-  std::vector<ErrorAction> actions{ErrorAction::Default};
-  if (r.canRetry) {
-    buttons.push_back("Retry");
-    actions.push_back(ErrorAction::Retry);
-  }
-  if (r.canDefault) {
-    buttons.push_back("Default");
-    actions.push_back(ErrorAction::Default);
-  }
-  int choice = consoleAlert(rt, {r.text(), r.dosLine()}, buttons);
-  if (choice == 0) quitFromError(rt, r);
-  return actions[size_t(choice)];
 }

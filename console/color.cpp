@@ -6,8 +6,7 @@
 #include <string>
 
 #include "console/color.h"
-#include "console/console.h"
-#include "runtime/runtime.h"
+#include "console/screen.h"
 
 namespace {
 

@@ -11,6 +11,9 @@ class Screen;
 // One entry ("W+/R", "7+/0", "GR/N", "N/W*"). Answers false, leaving `attr`
 // alone, for an empty entry or one that is not a colour.
 bool parseColorEntry(std::string_view entry, uint8_t& attr);
+// Attribute of the first entry of a colour string ("W+/R" -> 0x4F); 0x07
+// when it is not a colour.
+uint8_t colorAttr(std::string_view colors);
 // The canonical name of an attribute ("W+/R", "GR/N", "N/W*").
 std::string colorName(uint8_t attr);
 // Sets the screen's colour slots from a whole colour string; empty entries

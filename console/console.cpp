@@ -4,57 +4,56 @@
 #include <algorithm>
 
 #include "console/color.h"
-#include "runtime/runtime.h"
-#include "runtime/userbreak.h"
+#include "console/console_runtime.h"
 
 namespace {
 
-uint8_t attrOr(Runtime& rt, std::string_view color) {
+uint8_t attrOr(ConsoleRuntime& rt, std::string_view color) {
   uint8_t a = rt.screen.attr();
   if (!color.empty()) parseColorEntry(color.substr(0, color.find(',')), a);
   return a;
 }
 
-bool cancelOn(Runtime& rt) {
+bool cancelOn(ConsoleRuntime& rt) {
   Value v = rt.settings.get(SET_CANCEL);
   return v.isNil() || v.log();
 }
 
 }  // namespace
 
-std::string SETCOLOR(Runtime& rt) { return colorSpec(rt.screen); }
+std::string SETCOLOR(ConsoleRuntime& rt) { return colorSpec(rt.screen); }
 
-std::string SETCOLOR(Runtime& rt, std::string_view colors) {
+std::string SETCOLOR(ConsoleRuntime& rt, std::string_view colors) {
   std::string old = colorSpec(rt.screen);
   applyColorString(rt.screen, colors);
   return old;
 }
 
-uint8_t standardAttr(Runtime& rt) { return rt.screen.slot(0); }
-uint8_t enhancedAttr(Runtime& rt) { return rt.screen.slot(1); }
+uint8_t standardAttr(ConsoleRuntime& rt) { return rt.screen.slot(0); }
+uint8_t enhancedAttr(ConsoleRuntime& rt) { return rt.screen.slot(1); }
 
-void SCROLL(Runtime& rt, int top, int left, int bottom, int right, int n) {
+void SCROLL(ConsoleRuntime& rt, int top, int left, int bottom, int right, int n) {
   if (n == 0) rt.screen.clear(top, left, bottom, right, rt.screen.attr());
   else rt.screen.scroll(top, left, bottom, right, n, rt.screen.attr());
   rt.screen.flush();
 }
 
-void SETPOS(Runtime& rt, int row, int col) { rt.screen.setPos(row, col); }
-void DEVPOS(Runtime& rt, int row, int col) { rt.screen.setPos(row, col); }
+void SETPOS(ConsoleRuntime& rt, int row, int col) { rt.screen.setPos(row, col); }
+void DEVPOS(ConsoleRuntime& rt, int row, int col) { rt.screen.setPos(row, col); }
 
-void DEVOUT(Runtime& rt, std::string_view text, std::string_view color) {
+void DEVOUT(ConsoleRuntime& rt, std::string_view text, std::string_view color) {
   Screen& s = rt.screen;
   s.put(s.row(), s.col(), text, attrOr(rt, color));
   s.setPos(s.row(), int(std::min<size_t>(size_t(s.col()) + text.size(), size_t(s.cols() - 1))));
   s.flush();
 }
 
-void SAY(Runtime& rt, int row, int col, std::string_view text, std::string_view color) {
+void SAY(ConsoleRuntime& rt, int row, int col, std::string_view text, std::string_view color) {
   rt.screen.setPos(row, col);
   DEVOUT(rt, text, color);
 }
 
-void DISPBOX(Runtime& rt, int top, int left, int bottom, int right, std::string_view frame,
+void DISPBOX(ConsoleRuntime& rt, int top, int left, int bottom, int right, std::string_view frame,
              std::string_view color) {
   Screen& s = rt.screen;
   uint8_t a = attrOr(rt, color);
@@ -86,21 +85,21 @@ void DISPBOX(Runtime& rt, int top, int left, int bottom, int right, std::string_
   s.flush();
 }
 
-int SETCURSOR(Runtime& rt) { return rt.screen.cursorVisible() ? 1 : 0; }
+int SETCURSOR(ConsoleRuntime& rt) { return rt.screen.cursorVisible() ? 1 : 0; }
 
-int SETCURSOR(Runtime& rt, int shape) {
+int SETCURSOR(ConsoleRuntime& rt, int shape) {
   int old = SETCURSOR(rt);
   rt.screen.setCursor(shape != 0);
   rt.screen.flush();
   return old;
 }
 
-int ROW(Runtime& rt) { return rt.screen.row(); }
-int COL(Runtime& rt) { return rt.screen.col(); }
-int MAXROW(Runtime& rt) { return rt.screen.rows() - 1; }
-int MAXCOL(Runtime& rt) { return rt.screen.cols() - 1; }
+int ROW(ConsoleRuntime& rt) { return rt.screen.row(); }
+int COL(ConsoleRuntime& rt) { return rt.screen.col(); }
+int MAXROW(ConsoleRuntime& rt) { return rt.screen.rows() - 1; }
+int MAXCOL(ConsoleRuntime& rt) { return rt.screen.cols() - 1; }
 
-std::string SAVESCREEN(Runtime& rt, int top, int left, int bottom, int right) {
+std::string SAVESCREEN(ConsoleRuntime& rt, int top, int left, int bottom, int right) {
   Screen& s = rt.screen;
   std::string out;
   for (int r = top; r <= bottom; ++r)
@@ -116,7 +115,7 @@ std::string SAVESCREEN(Runtime& rt, int top, int left, int bottom, int right) {
   return out;
 }
 
-void RESTSCREEN(Runtime& rt, int top, int left, int bottom, int right, const std::string& saved) {
+void RESTSCREEN(ConsoleRuntime& rt, int top, int left, int bottom, int right, const std::string& saved) {
   Screen& s = rt.screen;
   size_t i = 0;
   for (int r = top; r <= bottom; ++r)
@@ -131,37 +130,29 @@ void RESTSCREEN(Runtime& rt, int top, int left, int bottom, int right, const std
   s.flush();
 }
 
-int INKEY(Runtime& rt, double seconds) {
+int INKEY(ConsoleRuntime& rt, double seconds) {
   for (;;) {
     int k = rt.keys.inkey(seconds);
-    if (k == K_ALT_C && cancelOn(rt)) cancelProgram(rt);
-    checkUserBreak(rt);
+    if (k == K_ALT_C && cancelOn(rt)) rt.cancel();
+    rt.checkBreak();
     // Waiting without limit ends only with a key; a real terminal answers 0
     // early when a signal came in, so look again.
     if (k != 0 || seconds != 0 || rt.keys.terminal() == nullptr) return k;
   }
 }
 
-int LASTKEY(Runtime& rt) { return rt.keys.lastKey(); }
-int NEXTKEY(Runtime& rt) { return rt.keys.nextKey(); }
-void CLEAR_TYPEAHEAD(Runtime& rt) { rt.keys.clear(); }
+int LASTKEY(ConsoleRuntime& rt) { return rt.keys.lastKey(); }
+int NEXTKEY(ConsoleRuntime& rt) { return rt.keys.nextKey(); }
+void CLEAR_TYPEAHEAD(ConsoleRuntime& rt) { rt.keys.clear(); }
 
-void __KEYBOARD(Runtime& rt, std::string_view keys) {
+void __KEYBOARD(ConsoleRuntime& rt, std::string_view keys) {
   rt.keys.clear();
   for (unsigned char c : keys) rt.keys.push(c);
 }
 
-void KEYBOARD_PUSH(Runtime& rt, int key) { rt.keys.push(key); }
+void KEYBOARD_PUSH(ConsoleRuntime& rt, int key) { rt.keys.push(key); }
 
-bool SETKEY(Runtime& rt, int key, HotKeyFn action) {
-  bool had = rt.keys.hotKeys.erase(key) > 0;
-  if (action) rt.keys.hotKeys[key] = std::move(action);
-  return had;
-}
-
-bool HASKEY(Runtime& rt, int key) { return rt.keys.hotKeys.count(key) > 0; }
-
-void BELL(Runtime& rt) {
+void BELL(ConsoleRuntime& rt) {
   rt.screen.teletype("\x07");
   rt.screen.flush();
 }

@@ -1,5 +1,5 @@
 // The screen and keyboard operations as the procedures call them. They work
-// on rt.screen and rt.keys; colours follow the colour-string grammar
+// on rt.screen and rt.keys of the console runtime; colours follow the colour-string grammar
 // ("W+/R", "0/7", "RG/N", "N/W", "" for the start colours
 // "W/N,N/W,N/N,N/N,N/W").
 #pragma once
@@ -9,68 +9,60 @@
 #include <string>
 #include <string_view>
 
+#include "console/color.h"
 #include "console/keyboard.h"
 #include "core/value.h"
 
-class Runtime;
+class ConsoleRuntime;
 
 // Frames as DISPBOX takes them: top-left, top, top-right, right, bottom-right,
 // bottom, bottom-left, left (code page 852 line-drawing bytes).
 inline constexpr const char* B_DOUBLE = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
 inline constexpr const char* B_SINGLE = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";
 
-// Attribute of the first entry of a colour string ("W+/R" -> 0x4F).
-uint8_t colorAttr(std::string_view colors);
-
 // SETCOLOR: answers the current colour string and, when `colors` is given, sets
 // it ("" resets to the start colours).
-std::string SETCOLOR(Runtime& rt);
-std::string SETCOLOR(Runtime& rt, std::string_view colors);
+std::string SETCOLOR(ConsoleRuntime& rt);
+std::string SETCOLOR(ConsoleRuntime& rt, std::string_view colors);
 // Attribute of slot 0 (standard) and 1 (enhanced) of the current setting.
-uint8_t standardAttr(Runtime& rt);
-uint8_t enhancedAttr(Runtime& rt);
+uint8_t standardAttr(ConsoleRuntime& rt);
+uint8_t enhancedAttr(ConsoleRuntime& rt);
 
 // SCROLL(top, left, bottom, right, n): n = 0 clears the rectangle in the
 // standard colour.
-void SCROLL(Runtime& rt, int top, int left, int bottom, int right, int n = 0);
-void SETPOS(Runtime& rt, int row, int col);
-void DEVPOS(Runtime& rt, int row, int col);
+void SCROLL(ConsoleRuntime& rt, int top, int left, int bottom, int right, int n = 0);
+void SETPOS(ConsoleRuntime& rt, int row, int col);
+void DEVPOS(ConsoleRuntime& rt, int row, int col);
 // Writes text at the cursor in the standard colour (or `color` when given)
 // and moves the cursor behind it.
-void DEVOUT(Runtime& rt, std::string_view text, std::string_view color = {});
+void DEVOUT(ConsoleRuntime& rt, std::string_view text, std::string_view color = {});
 // @ row, col SAY text [COLOR color]
-void SAY(Runtime& rt, int row, int col, std::string_view text, std::string_view color = {});
-void DISPBOX(Runtime& rt, int top, int left, int bottom, int right, std::string_view frame,
+void SAY(ConsoleRuntime& rt, int row, int col, std::string_view text, std::string_view color = {});
+void DISPBOX(ConsoleRuntime& rt, int top, int left, int bottom, int right, std::string_view frame,
              std::string_view color = {});
 // SETCURSOR: answers the old state; 0 off, 1 normal.
-int SETCURSOR(Runtime& rt);
-int SETCURSOR(Runtime& rt, int shape);
-int ROW(Runtime& rt);
-int COL(Runtime& rt);
-int MAXROW(Runtime& rt);
-int MAXCOL(Runtime& rt);
+int SETCURSOR(ConsoleRuntime& rt);
+int SETCURSOR(ConsoleRuntime& rt, int shape);
+int ROW(ConsoleRuntime& rt);
+int COL(ConsoleRuntime& rt);
+int MAXROW(ConsoleRuntime& rt);
+int MAXCOL(ConsoleRuntime& rt);
 
 // Saved rectangles are opaque byte strings (2 bytes per cell).
-std::string SAVESCREEN(Runtime& rt, int top, int left, int bottom, int right);
-void RESTSCREEN(Runtime& rt, int top, int left, int bottom, int right, const std::string& saved);
+std::string SAVESCREEN(ConsoleRuntime& rt, int top, int left, int bottom, int right);
+void RESTSCREEN(ConsoleRuntime& rt, int top, int left, int bottom, int right, const std::string& saved);
 
 // INKEY(seconds): < 0 no wait; 0 waits without limit; > 0 at most that long.
-// Hot keys set with SETKEY run while waiting inside READMODAL only.
-int INKEY(Runtime& rt, double seconds = -1);
-int LASTKEY(Runtime& rt);
-int NEXTKEY(Runtime& rt);
-void CLEAR_TYPEAHEAD(Runtime& rt);
+// Hot keys set with SETKEY (runtime/hotkeys.h) run while waiting inside
+// READMODAL only.
+int INKEY(ConsoleRuntime& rt, double seconds = -1);
+int LASTKEY(ConsoleRuntime& rt);
+int NEXTKEY(ConsoleRuntime& rt);
+void CLEAR_TYPEAHEAD(ConsoleRuntime& rt);
 // __KEYBOARD: empties the buffer and puts the characters of `keys` into it.
-void __KEYBOARD(Runtime& rt, std::string_view keys);
+void __KEYBOARD(ConsoleRuntime& rt, std::string_view keys);
 // Puts key codes into the buffer without emptying it.
-void KEYBOARD_PUSH(Runtime& rt, int key);
-
-// Hot keys: the action runs while an entry field is read; READVAR() names
-// the field's variable (HotKeyFn is declared with the keyboard).
-// Installs (or with an empty action removes) a hot key; answers whether one
-// was installed before.
-bool SETKEY(Runtime& rt, int key, HotKeyFn action);
-bool HASKEY(Runtime& rt, int key);
+void KEYBOARD_PUSH(ConsoleRuntime& rt, int key);
 
 // Writes the bell (byte 7) to the screen.
-void BELL(Runtime& rt);
+void BELL(ConsoleRuntime& rt);

@@ -13,12 +13,12 @@
 
 #include "console/color.h"
 #include "console/console.h"
-#include "runtime/runtime.h"
+#include "console/console_runtime.h"
 #include "core/text.h"
 
 namespace {
 
-Array& pendingList(Runtime& rt) {
+Array& pendingList(ConsoleRuntime& rt) {
   Value* v = rt.memvars.find("GETLIST");
   if (!v) {
     rt.memvars.declarePublic("GETLIST", Value(Array{}));
@@ -54,7 +54,7 @@ bool isMask(char c) {
 // One field being edited.
 class Field {
  public:
-  Field(Runtime& rt, GetField f) : rt_(rt), f_(std::move(f)) {
+  Field(ConsoleRuntime& rt, GetField f) : rt_(rt), f_(std::move(f)) {
     parsePicture();
     load();
     unselected_ = rt.screen.slot(4);
@@ -290,7 +290,7 @@ class Field {
     return up ? char(std::toupper(static_cast<unsigned char>(c))) : c;
   }
 
-  Runtime& rt_;
+  ConsoleRuntime& rt_;
   GetField f_;
   char type_ = 'C';
   std::string tmpl_;
@@ -305,7 +305,7 @@ class Field {
 
 }  // namespace
 
-void __GET(Runtime& rt, int row, int col, std::string_view var, std::string_view picture,
+void __GET(ConsoleRuntime& rt, int row, int col, std::string_view var, std::string_view picture,
            std::string_view color) {
   pendingList(rt).push_back(Value(Array{Value(row), Value(col), Value(std::string(var)),
                                         Value(std::string(picture)), Value(std::string(color))}));
@@ -313,7 +313,7 @@ void __GET(Runtime& rt, int row, int col, std::string_view var, std::string_view
   Field(rt, f).display(false);
 }
 
-bool READMODAL(Runtime& rt) {
+bool READMODAL(ConsoleRuntime& rt) {
   std::vector<GetField> defs;
   for (const Value& v : pendingList(rt)) defs.push_back(fieldFrom(v));
   pendingList(rt).clear();
@@ -339,9 +339,9 @@ bool READMODAL(Runtime& rt) {
     if (hot != rt.keys.hotKeys.end()) {
       // The action sees what was typed so far and may change the variable.
       updated |= f.store();
-      HotKeyFn action = hot->second;  // the action may replace itself
+      HotKeyAction action = hot->second;  // the action may replace itself
       rt.keys.readRefresh = false;
-      action(rt);
+      action();
       rt.keys.readVar = UPPER(f.var());
       f.load();
       rt.keys.readRefresh = false;
@@ -372,19 +372,19 @@ bool READMODAL(Runtime& rt) {
   return updated;
 }
 
-void READKILL(Runtime& rt) { pendingList(rt).clear(); }
+void READKILL(ConsoleRuntime& rt) { pendingList(rt).clear(); }
 
-std::string READVAR(Runtime& rt) { return rt.keys.readVar; }
+std::string READVAR(ConsoleRuntime& rt) { return rt.keys.readVar; }
 
-void GET_REFRESH(Runtime& rt) { rt.keys.readRefresh = true; }
+void GET_REFRESH(ConsoleRuntime& rt) { rt.keys.readRefresh = true; }
 
-void __ATPROMPT(Runtime& rt, int row, int col, std::string_view text) {
+void __ATPROMPT(ConsoleRuntime& rt, int row, int col, std::string_view text) {
   rt.keys.prompts.push_back({row, col, std::string(text)});
   rt.screen.put(row, col, text, rt.screen.attr());
   rt.screen.flush();
 }
 
-int __MENUTO(Runtime& rt, int start) {
+int __MENUTO(ConsoleRuntime& rt, int start) {
   std::vector<MenuPrompt> items = std::move(rt.keys.prompts);
   rt.keys.prompts.clear();
   int n = int(items.size());

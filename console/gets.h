@@ -9,7 +9,7 @@
 
 #include "core/value.h"
 
-class Runtime;
+class ConsoleRuntime;
 
 struct GetField {
   int row = 0, col = 0;
@@ -19,21 +19,21 @@ struct GetField {
 };
 
 // @ row, col GET var PICTURE picture: adds a field to the pending list.
-void __GET(Runtime& rt, int row, int col, std::string_view var, std::string_view picture = {},
+void __GET(ConsoleRuntime& rt, int row, int col, std::string_view var, std::string_view picture = {},
            std::string_view color = {});
 // Reads the pending fields (GETLIST) and empties the list. Answers whether a
 // variable was changed.
-bool READMODAL(Runtime& rt);
+bool READMODAL(ConsoleRuntime& rt);
 // Empties the pending list without reading.
-void READKILL(Runtime& rt);
+void READKILL(ConsoleRuntime& rt);
 // Name of the variable of the field being read, "" outside a read (READVAR).
-std::string READVAR(Runtime& rt);
+std::string READVAR(ConsoleRuntime& rt);
 // Asks the field being read to show its variable again (after a hot key
 // changed it).
-void GET_REFRESH(Runtime& rt);
+void GET_REFRESH(ConsoleRuntime& rt);
 
 // @ row, col PROMPT text: adds a menu item.
-void __ATPROMPT(Runtime& rt, int row, int col, std::string_view text);
+void __ATPROMPT(ConsoleRuntime& rt, int row, int col, std::string_view text);
 // MENU TO var: light-bar choice among the items; arrows move, Enter chooses,
 // Esc gives 0. `start` is the item lit first (1-based). Empties the items.
-int __MENUTO(Runtime& rt, int start);
+int __MENUTO(ConsoleRuntime& rt, int start);

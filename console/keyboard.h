@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-class Runtime;
 class Terminal;
 
-// A hot key's action (SETKEY); it runs while an entry field is read.
-using HotKeyFn = std::function<void(Runtime&)>;
+// A hot key's action; it runs while an entry field is read. SETKEY
+// (runtime/hotkeys.h) installs them.
+using HotKeyAction = std::function<void()>;
 
 // A light-bar menu item placed with @ ... PROMPT, waiting for MENU TO.
 struct MenuPrompt {
@@ -54,7 +54,7 @@ class Keyboard {
   bool breakPending = false;
 
   // Hot keys (SETKEY) by key code.
-  std::map<int, HotKeyFn> hotKeys;
+  std::map<int, HotKeyAction> hotKeys;
   // The entry-field reader's state as hot keys see it: the variable of the
   // field being read ("" outside a read) and a request to show it again.
   std::string readVar;

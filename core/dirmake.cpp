@@ -1,5 +1,5 @@
 #include "core/dirmake.h"
 
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 
-int DIRMAKE(Runtime& rt, std::string_view name) { return rt.files.makeDirectory(name); }
+int DIRMAKE(CoreRuntime& rt, std::string_view name) { return rt.files.makeDirectory(name); }

@@ -3,10 +3,10 @@
 
 #include <string_view>
 
-class Runtime;
+class CoreRuntime;
 
 // Creates the directory. The name passes the file-name settings like every
 // file name; an existing directory that matches it without regard to case is
 // taken as already there. Answers 0 on success, else the DOS-style OS code
 // (callers that do not care ignore it).
-int DIRMAKE(Runtime& rt, std::string_view name);
+int DIRMAKE(CoreRuntime& rt, std::string_view name);

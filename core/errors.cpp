@@ -1,11 +1,8 @@
 #include "core/errors.h"
 
-#include <ctime>
-#include <iostream>
 #include <string>
 
-#include "runtime/runtime.h"
-#include "core/text.h"
+#include "os/oscodes.h"
 
 std::string genericDescription(int gencode) {
   switch (gencode) {
@@ -32,6 +29,16 @@ std::string genericDescription(int gencode) {
   }
 }
 
+std::string sourcePlace(const std::source_location& where) {
+  // The compiler names the file as the build gave it, often with the whole
+  // path; the folder and the file name say enough.
+  std::string_view file = where.file_name();
+  size_t cut = file.find_last_of('/');
+  if (cut != std::string_view::npos && cut > 0) cut = file.find_last_of('/', cut - 1);
+  if (cut != std::string_view::npos) file.remove_prefix(cut + 1);
+  return std::string(file) + ":" + std::to_string(where.line());
+}
+
 std::string ErrorReport::text() const {
   std::string t = "Error " + subsystem + "/" + std::to_string(subcode) + "  " + description;
   const std::string& what = filename.empty() ? operation : filename;
@@ -46,65 +53,4 @@ std::string ErrorReport::dosLine() const {
 bool isQuietReport(const ErrorReport& r) {
   if (!r.canDefault) return false;
   return (r.gencode == EG_OPEN && r.oscode == OS_SHARING_VIOLATION) || r.gencode == EG_APPENDLOCK;
-}
-
-ErrorAction StandardErrorHandler::handle(Runtime& rt, const ErrorReport& r) {
-  if (isQuietReport(r)) {
-    rt.netErr = true;
-    return ErrorAction::Default;
-  }
-  return alert(rt, r);
-}
-
-ErrorAction StandardErrorHandler::alert(Runtime& rt, const ErrorReport& r) {
-  std::cerr << r.text();
-  if (!r.dosLine().empty()) std::cerr << " " << r.dosLine();
-  std::cerr << "\n[Q]uit" << (r.canRetry ? " [R]etry" : "") << (r.canDefault ? " [D]efault" : "") << "? "
-            << std::flush;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    char c = line.empty() ? ' ' : char(std::toupper(static_cast<unsigned char>(line[0])));
-    if (c == 'Q') quitFromError(rt, r);
-    if (c == 'R' && r.canRetry) return ErrorAction::Retry;
-    if (c == 'D' && r.canDefault) return ErrorAction::Default;
-  }
-  // No one to ask: go on where the report allows it, else stop.
-  if (r.canDefault) return ErrorAction::Default;
-  quitFromError(rt, r);
-}
-
-void writeErrorLog(Runtime& rt, const ErrorReport& r) {
-  std::string log;
-  std::time_t now = std::time(nullptr);
-  char stamp[64];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-  log += std::string("Date and time: ") + stamp + "\r\n\r\n";
-  log += r.text() + "\r\n";
-  if (!r.dosLine().empty()) log += r.dosLine() + "\r\n";
-  log += "Subsystem: " + r.subsystem + "  Generic code: " + std::to_string(r.gencode) +
-         "  Subcode: " + std::to_string(r.subcode) + "\r\n";
-  log += "Operation: " + r.operation + "  File: " + r.filename + "  OS code: " + std::to_string(r.oscode) + "\r\n";
-  for (size_t i = 0; i < r.args.size(); ++i) log += "Argument " + std::to_string(i + 1) + ": " + outputText(r.args[i]) + "\r\n";
-  log += "\r\nSettings:\r\n";
-  const int ids[] = {1, 6, 7, 8, 9, 10, 11, 12, 17, 20, 23, 24, 25, 47, 105, 106, 107, 110, 112, 116};
-  for (int id : ids) log += "  " + std::to_string(id) + ": " + outputText(rt.settings.get(id)) + "\r\n";
-  log += "\r\nWork areas:\r\n";
-  log += rt.areas ? rt.areas->describe() : std::string("  none\r\n");
-  log += "\r\nProcedure trace:\r\n";
-  for (const auto& e : rt.trace.callers()) log += "  " + e.name + " (" + std::to_string(e.line) + ")\r\n";
-  log += "\r\nScreen:\r\n";
-  for (int row = 0; row < rt.screen.rows(); ++row) log += rt.screen.rowText(row) + "\r\n";
-  int h = rt.files.create("error.log");
-  if (h < 0) return;
-  rt.files.write(h, log.data(), int64_t(log.size()));
-  rt.files.close(h);
-}
-
-void quitFromError(Runtime& rt, const ErrorReport& r) {
-  rt.out.qout(rt, {Value(r.text())});
-  if (!r.dosLine().empty()) rt.out.qout(rt, {Value(r.dosLine())});
-  for (const auto& e : rt.trace.callers())
-    rt.out.qout(rt, {Value("Called from " + e.name + "(" + std::to_string(e.line) + ")")});
-  writeErrorLog(rt, r);
-  throw ProgramEnd{1};
 }

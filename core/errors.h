@@ -1,15 +1,16 @@
-// Error reports and the one error service. Platform and table-engine failures
-// become an ErrorReport handed to Runtime::raise(); the installed handler
-// answers Retry or Default, or ends the program by throwing ProgramEnd.
+// Error reports and the interface of the one error service. Platform and
+// table-engine failures become an ErrorReport handed to CoreRuntime::raise()
+// (core/core_runtime.h); the installed handler answers Retry or Default, or
+// ends the program by throwing ProgramEnd. The standard handler, with the
+// alert and error.log, is runtime/standard_errors.h.
 #pragma once
 
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
 #include "core/value.h"
-
-class Runtime;
 
 enum class ErrorAction { Retry, Default };
 
@@ -25,6 +26,9 @@ struct ErrorReport {
   bool canRetry = false;
   bool canDefault = false;
   std::vector<Value> args;  // operands, for argument errors
+  // Where in the source the failure was found ("storage/ntx_tree.cpp:86"),
+  // for corruption; error.log shows it, the alert does not.
+  std::string detectedAt;
 
   // "Error DBCMD/2001  Workarea not in use: DBGOTOP"; the file name when given,
   // else the operation. Without either, no ": " part.
@@ -32,6 +36,10 @@ struct ErrorReport {
   // "(DOS Error 32)" or "" when no OS code is known.
   std::string dosLine() const;
 };
+
+// A source place as error reports record it: the file below the source
+// root and the line ("storage/ntx_tree.cpp:86").
+std::string sourcePlace(const std::source_location& where);
 
 // The description of a generic code ("Workarea not in use" for 35); "" if unknown.
 std::string genericDescription(int gencode);
@@ -65,39 +73,18 @@ struct ProgramEnd {
   int code = 0;
 };
 
-// What the error service asks of whoever shows alerts. The console installs
-// one that draws the centred alert; tests install scripted ones.
+// The error service. The runtime installs the standard one
+// (runtime/standard_errors.h); tests install scripted ones. A handler is
+// given what it needs when it is made.
 class ErrorHandler {
  public:
   virtual ~ErrorHandler() = default;
   // Answer the report: Retry (only when allowed), Default (only when allowed),
   // or end the program by throwing ProgramEnd.
-  virtual ErrorAction handle(Runtime& rt, const ErrorReport& report) = 0;
+  virtual ErrorAction handle(const ErrorReport& report) = 0;
 };
 
-// The standard error report: quiet for an open refused with OS code 32 and for
-// a failed append lock (both only when a default is allowed: the network-error
-// flag is set and Default answered); every other report goes to the alert.
-// Quit writes the error text and the procedure trace to line output, writes
-// error.log and ends the program with exit code 1.
-class StandardErrorHandler : public ErrorHandler {
- public:
-  ErrorAction handle(Runtime& rt, const ErrorReport& report) override;
-
- protected:
-  // Shows a non-quiet report and answers the user's choice (or quits). This
-  // plain form writes to standard error and reads a line from standard
-  // input; the console replaces it with the framed alert.
-  virtual ErrorAction alert(Runtime& rt, const ErrorReport& report);
-};
-
-// True for the reports the standard error report answers quietly.
+// True for the reports the standard error report answers quietly: an open
+// refused with OS code 32 and a failed append lock, both only when a default
+// is allowed.
 bool isQuietReport(const ErrorReport& report);
-
-// Writes error.log in the current directory (date and time, settings, open
-// work areas, procedure trace, a picture of the screen). Best effort.
-void writeErrorLog(Runtime& rt, const ErrorReport& report);
-
-// The Quit path shared by every handler: error text and trace to line output,
-// error.log, then ProgramEnd{1}.
-[[noreturn]] void quitFromError(Runtime& rt, const ErrorReport& report);

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/errors.h"
-#include "runtime/runtime.h"
 
 double roundHalfAway(double v, int decimals) {
   if (!std::isfinite(v)) return v;
@@ -267,18 +265,14 @@ bool textEquals(std::string_view a, std::string_view b, bool exact) {
   return a.compare(0, b.size(), b) == 0;  // char_traits<char> compares as unsigned char
 }
 
-Value plus(Runtime& rt, const Value& a, const Value& b) {
-  for (;;) {
-    if (a.isChar() && b.isChar()) return Value(a.str() + b.str());
-    if (a.isNumber() && b.isNumber()) return Value(a.num() + b.num());
-    if (a.isDate() && b.isNumber()) return Value(Date{a.date().julian + int32_t(b.num())});
-    if (a.isNumber() && b.isDate()) return Value(Date{b.date().julian + int32_t(a.num())});
-    ErrorReport r;
-    r.subsystem = "BASE";
-    r.gencode = EG_ARG;
-    r.subcode = 1081;
-    r.operation = "+";
-    r.args = {a, b};
-    if (rt.raise(r) != ErrorAction::Retry) return Value();
+std::string outputText(const Value& v) {
+  switch (v.type()) {
+    case Value::Type::Nil: return "NIL";
+    case Value::Type::Char: return v.str();
+    case Value::Type::Number: return STR(v);
+    case Value::Type::Date: return TRANSFORM(v, "");
+    case Value::Type::Logical: return v.log() ? ".T." : ".F.";
+    case Value::Type::Array: return "{ ... }";
   }
+  return "";
 }

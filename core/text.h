@@ -56,9 +56,6 @@ bool textEquals(std::string_view a, std::string_view b, bool exact = false);
 // Rounding half away from zero to `decimals` places.
 double roundHalfAway(double v, int decimals);
 
-class Runtime;
-// a + b for the procedures' joining of texts: both texts give their
-// concatenation, both numbers their sum; any other pair raises BASE/1081
-// "Argument error" for the operation "+" with both operands (Quit only) and
-// answers nil.
-Value plus(Runtime& rt, const Value& a, const Value& b);
+// Text of a value as line output shows it: texts as they are, numbers as STR
+// gives them, dates as DTOC, logicals as .T./.F., nil as NIL.
+std::string outputText(const Value& v);

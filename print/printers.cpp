@@ -22,7 +22,7 @@ std::unique_ptr<PrinterSink> wrap(std::unique_ptr<os::PrinterOutput> out) {
 
 }  // namespace
 
-std::unique_ptr<PrinterSink> openPrinterOutput(Runtime& rt, const std::string& name, bool append, int& oscode) {
+std::unique_ptr<PrinterSink> openPrinterOutput(CoreRuntime& rt, const std::string& name, bool append, int& oscode) {
   os::PrintSystem& printers = os::defaultPrintSystem();
   PrinterTarget t = printerTarget(name, [&](const std::string& n) { return printers.findQueue(n); });
   switch (t.kind) {

@@ -18,7 +18,7 @@ class Runtime;
 
 // The printer opener for LineOutput: ports and queues as os/printer_target.h
 // maps them, anything else a plain file.
-std::unique_ptr<PrinterSink> openPrinterOutput(Runtime& rt, const std::string& name, bool append, int& oscode);
+std::unique_ptr<PrinterSink> openPrinterOutput(CoreRuntime& rt, const std::string& name, bool append, int& oscode);
 // Installs it: rt.out.setOpener(&openPrinterOutput).
 void installPrinterOutput(Runtime& rt);
 

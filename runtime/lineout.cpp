@@ -1,6 +1,6 @@
 #include "runtime/lineout.h"
 
-#include "runtime/runtime.h"
+#include "console/console_runtime.h"
 #include "core/text.h"
 
 namespace {
@@ -41,7 +41,7 @@ class FileSink : public PrinterSink {
 
 }  // namespace
 
-std::unique_ptr<PrinterSink> openPlainPrinterFile(Runtime& rt, const std::string& name, bool append,
+std::unique_ptr<PrinterSink> openPlainPrinterFile(CoreRuntime& rt, const std::string& name, bool append,
                                                   int& oscode) {
   std::string fname = name;
   size_t slash = fname.find_last_of("\\/");
@@ -63,18 +63,6 @@ std::unique_ptr<PrinterSink> openPlainPrinterFile(Runtime& rt, const std::string
 LineOutput::LineOutput() : opener_(&openPlainPrinterFile) {}
 LineOutput::~LineOutput() { closePrinter(); }
 
-std::string outputText(const Value& v) {
-  switch (v.type()) {
-    case Value::Type::Nil: return "NIL";
-    case Value::Type::Char: return v.str();
-    case Value::Type::Number: return STR(v);
-    case Value::Type::Date: return TRANSFORM(v, "");
-    case Value::Type::Logical: return v.log() ? ".T." : ".F.";
-    case Value::Type::Array: return "{ ... }";
-  }
-  return "";
-}
-
 namespace {
 std::string joinArgs(const std::vector<Value>& args) {
   std::string s;
@@ -86,7 +74,7 @@ std::string joinArgs(const std::vector<Value>& args) {
 }
 }  // namespace
 
-void LineOutput::toPrinter(Runtime& rt, std::string_view bytes) {
+void LineOutput::toPrinter(ConsoleRuntime& rt, std::string_view bytes) {
   if (!sink_ || bytes.empty()) return;
   int margin = int(rt.settings.number(SET_MARGIN));
   size_t start = 0;
@@ -107,17 +95,17 @@ void LineOutput::toPrinter(Runtime& rt, std::string_view bytes) {
   }
 }
 
-void LineOutput::write(Runtime& rt, std::string_view bytes) {
+void LineOutput::write(ConsoleRuntime& rt, std::string_view bytes) {
   rt.checkBreak();
   if (rt.settings.on(SET_CONSOLE)) rt.screen.teletype(bytes);
   if (rt.settings.on(SET_PRINTER)) toPrinter(rt, bytes);
 }
 
-void LineOutput::qout(Runtime& rt, const std::vector<Value>& args) {
+void LineOutput::qout(ConsoleRuntime& rt, const std::vector<Value>& args) {
   write(rt, "\r\n" + joinArgs(args));
 }
 
-void LineOutput::qqout(Runtime& rt, const std::vector<Value>& args) {
+void LineOutput::qqout(ConsoleRuntime& rt, const std::vector<Value>& args) {
   std::string s = joinArgs(args);
   if (s.empty()) {
     rt.checkBreak();
@@ -126,7 +114,7 @@ void LineOutput::qqout(Runtime& rt, const std::vector<Value>& args) {
   write(rt, s);
 }
 
-bool LineOutput::setPrinterFile(Runtime& rt, const std::string& name, bool append) {
+bool LineOutput::setPrinterFile(ConsoleRuntime& rt, const std::string& name, bool append) {
   closePrinter();
   if (ALLTRIM(name).empty()) return false;
   for (;;) {

@@ -11,10 +11,11 @@
 
 #include "core/value.h"
 
-class Runtime;
+class ConsoleRuntime;
+class CoreRuntime;
 
-// Where printer-file bytes go. Plain files now; ports and printer queues plug
-// in here (print/).
+// Where printer-file bytes go: a plain file here; ports and printer queues
+// plug in from the printing layer (print/printers.h).
 class PrinterSink {
  public:
   virtual ~PrinterSink() = default;
@@ -25,12 +26,12 @@ class PrinterSink {
 
 // Opens the sink for a printer-file name; nullptr with `oscode` set on failure.
 // The default opener writes plain files (".prn" added without an extension).
-using PrinterOpener = std::unique_ptr<PrinterSink> (*)(Runtime& rt, const std::string& name,
+using PrinterOpener = std::unique_ptr<PrinterSink> (*)(CoreRuntime& rt, const std::string& name,
                                                       bool append, int& oscode);
 
 // The default opener: the name as a plain file, created anew (or appended to),
 // ".prn" added when the name has no extension. Other openers fall back on it.
-std::unique_ptr<PrinterSink> openPlainPrinterFile(Runtime& rt, const std::string& name, bool append,
+std::unique_ptr<PrinterSink> openPlainPrinterFile(CoreRuntime& rt, const std::string& name, bool append,
                                                   int& oscode);
 
 class LineOutput {
@@ -38,15 +39,15 @@ class LineOutput {
   LineOutput();
   ~LineOutput();
 
-  void qout(Runtime& rt, const std::vector<Value>& args);
-  void qqout(Runtime& rt, const std::vector<Value>& args);
+  void qout(ConsoleRuntime& rt, const std::vector<Value>& args);
+  void qqout(ConsoleRuntime& rt, const std::vector<Value>& args);
   // Raw bytes to the channels that are on, as QQOUT does with one text.
-  void write(Runtime& rt, std::string_view bytes);
+  void write(ConsoleRuntime& rt, std::string_view bytes);
 
   // Setting 24: closes the current printer file and opens `name` (none for "").
   // A file that cannot be opened raises BASE/2014 "Create error" with retry
   // and default; answers whether a file is now open.
-  bool setPrinterFile(Runtime& rt, const std::string& name, bool append);
+  bool setPrinterFile(ConsoleRuntime& rt, const std::string& name, bool append);
   bool printerOpen() const { return sink_ != nullptr; }
   // Column of the printer channel since its last line break (PCOL).
   int printerCol() const { return pcol_; }
@@ -57,12 +58,8 @@ class LineOutput {
   void closePrinter();
 
  private:
-  void toPrinter(Runtime& rt, std::string_view bytes);
+  void toPrinter(ConsoleRuntime& rt, std::string_view bytes);
   std::unique_ptr<PrinterSink> sink_;
   PrinterOpener opener_;
   int pcol_ = 0;
 };
-
-// Text of a value as line output shows it: texts as they are, numbers as STR
-// gives them, dates as DTOC, logicals as .T./.F., nil as NIL.
-std::string outputText(const Value& v);

@@ -7,28 +7,7 @@
 //     p.at(__LINE__); ...
 #pragma once
 
-#include <string>
-#include <vector>
-
 class Runtime;
-
-struct TraceEntry {
-  std::string name;
-  int line = 0;
-};
-
-class ProcTrace {
- public:
-  void push(std::string name) { stack_.push_back({std::move(name), 0}); }
-  void pop() { if (!stack_.empty()) stack_.pop_back(); }
-  void setLine(int line) { if (!stack_.empty()) stack_.back().line = line; }
-  // Innermost first: "Called from NAME(line)" order.
-  std::vector<TraceEntry> callers() const { return {stack_.rbegin(), stack_.rend()}; }
-  size_t depth() const { return stack_.size(); }
-
- private:
-  std::vector<TraceEntry> stack_;
-};
 
 class Proc {
  public:

@@ -1,6 +1,6 @@
 #include "runtime/procs.h"
 
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 #include "core/text.h"
 
 void ProcRegistry::add(std::string_view name, ProcFn fn) { procs_[UPPER(ALLTRIM(name))] = std::move(fn); }
@@ -18,6 +18,6 @@ Value ProcRegistry::call(Runtime& rt, std::string_view name, ProcArgs& args) con
     r.description = "Undefined function";
     r.operation = std::string(name);
     r.canDefault = true;
-    if (rt.raise(r) != ErrorAction::Retry) return Value();
+    if (errors_.raise(r) != ErrorAction::Retry) return Value();
   }
 }

@@ -10,6 +10,7 @@
 
 #include "core/value.h"
 
+class CoreRuntime;
 class Runtime;
 
 // Arguments are passed as variables the callee may change (by reference).
@@ -18,6 +19,11 @@ using ProcFn = std::function<Value(Runtime&, ProcArgs&)>;
 
 class ProcRegistry {
  public:
+  // Unknown names are reported to the error service of `errors`.
+  explicit ProcRegistry(CoreRuntime& errors) : errors_(errors) {}
+  ProcRegistry(const ProcRegistry&) = delete;
+  ProcRegistry& operator=(const ProcRegistry&) = delete;
+
   void add(std::string_view name, ProcFn fn);
   bool has(std::string_view name) const;
   // Calls the procedure; an unknown name raises BASE/1001 "Undefined function"
@@ -25,5 +31,6 @@ class ProcRegistry {
   Value call(Runtime& rt, std::string_view name, ProcArgs& args) const;
 
  private:
+  CoreRuntime& errors_;
   std::unordered_map<std::string, ProcFn> procs_;
 };

@@ -1,75 +1,42 @@
-// Runtime: the platform services every procedure receives as its first
-// parameter. No globals: each test builds its own, isolated runtime.
+// Runtime: everything a procedure receives as its first parameter. It is the
+// console runtime (console/console_runtime.h, itself the core runtime) plus
+// procedures by name, the procedure trace and line output, and it installs
+// the standard error report. The program builds one on the real terminal
+// (app/main.cpp); every test builds its own, isolated one.
 #pragma once
 
 #include <memory>
-#include <string>
-#include <string_view>
 
-#include "core/errors.h"
-#include "core/files.h"
-#include "console/keyboard.h"
-#include "runtime/lineout.h"
-#include "core/memvars.h"
-#include "runtime/proc.h"
-#include "runtime/procs.h"
-#include "console/screen.h"
-#include "core/settings.h"
+#include "console/console_runtime.h"
+#include "os/file_system.h"
 #include "os/terminal.h"
-#include "core/value.h"
+#include "runtime/lineout.h"
+#include "runtime/procs.h"
+#include "runtime/trace.h"
 
-// What the platform needs of the table engine without depending on it: the
-// field part of the plain-name rule, closing everything at program end, and a
-// description of the open work areas for error.log. storage/ installs it.
-class WorkAreaService {
- public:
-  virtual ~WorkAreaService() = default;
-  // True and the value when the current work area's table has a field of
-  // that name (case-insensitive).
-  virtual bool readField(Runtime& rt, std::string_view name, Value& out) = 0;
-  virtual void closeAll(Runtime& rt) = 0;
-  virtual std::string describe() const = 0;
-};
-
-class Runtime {
+class Runtime : public ConsoleRuntime {
  public:
   // A runtime on the given terminal; headless (25 x 80) when none is given.
-  explicit Runtime(std::unique_ptr<Terminal> terminal = nullptr);
-  ~Runtime();
-  Runtime(const Runtime&) = delete;
-  Runtime& operator=(const Runtime&) = delete;
+  explicit Runtime(std::unique_ptr<Terminal> terminal = nullptr, os::FileSystem& fs = os::defaultFileSystem());
+  ~Runtime() override;
 
-  Settings settings;
-  MemVars memvars;
-  ProcRegistry procs;
+  ProcRegistry procs{*this};
   ProcTrace trace;
-  Files files{settings};
   LineOutput out;
-  Screen screen;
-  Keyboard keys;
-  std::unique_ptr<WorkAreaService> areas;
-  std::unique_ptr<ErrorHandler> errorHandler;
-  bool netErr = false;  // the network-error flag (NETERR)
-
-  Terminal& terminal() { return *terminal_; }
-
-  // Hands a report to the error service. Fills the description from the
-  // generic code when empty. Answers Retry or Default; may throw ProgramEnd.
-  ErrorAction raise(ErrorReport report);
-
-  // Reads a plain name: field of the current work area, else memory variable,
-  // else BASE/1003 "Variable does not exist" with retry (looks again); after
-  // Default answers nil.
-  Value var(std::string_view name);
 
   // User break: Alt+C or the break key while procedures run ends the program
-  // with "Cancelled at:" lines. Cheap; called at every line output and record
-  // step.
-  void checkBreak();
-
+  // with "Cancelled at:" lines (setting 12 on). Cheap; called at every line
+  // output and record step.
+  void checkBreak() override;
+  [[noreturn]] void cancel() override;
   // Ends the program with an exit code (__QUIT).
   [[noreturn]] void quit(int code = 0);
 
- private:
-  std::unique_ptr<Terminal> terminal_;
+ protected:
+  // As Quit of the standard error report: the error text and the trace to
+  // line output, error.log.
+  void tellEnd(const ErrorReport& report) override;
 };
+
+// The Quit path of the standard error report on a whole runtime.
+[[noreturn]] void quitFromError(Runtime& rt, const ErrorReport& report);

@@ -4,18 +4,19 @@
 
 #include <string>
 
-#include "runtime/runtime.h"
+#include "console/console_runtime.h"
+#include "runtime/trace.h"
 
 namespace {
 
-bool cancelOn(Runtime& rt) {
+bool cancelOn(ConsoleRuntime& rt) {
   Value v = rt.settings.get(SET_CANCEL);
   return v.isNil() || v.log();
 }
 
 }  // namespace
 
-bool pollUserBreak(Runtime& rt) {
+bool pollUserBreak(ConsoleRuntime& rt) {
   Keyboard& keys = rt.keys;
   Terminal* term = keys.terminal();
   if (term && term->ending()) return keys.breakPending = true;
@@ -25,9 +26,9 @@ bool pollUserBreak(Runtime& rt) {
   return keys.breakPending;
 }
 
-void cancelProgram(Runtime& rt) {
+void cancelProgram(ConsoleRuntime& rt, const ProcTrace& trace) {
   rt.keys.breakPending = false;
-  std::vector<TraceEntry> callers = rt.trace.callers();
+  std::vector<TraceEntry> callers = trace.callers();
   std::string text;
   bool first = true;
   for (const TraceEntry& e : callers) {
@@ -40,8 +41,4 @@ void cancelProgram(Runtime& rt) {
   rt.screen.teletype(text);
   rt.screen.sync();
   throw ProgramEnd{1};
-}
-
-void checkUserBreak(Runtime& rt) {
-  if (pollUserBreak(rt)) cancelProgram(rt);
 }

@@ -11,7 +11,7 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
-WorkAreas::WorkAreas(Runtime& rt) : rt_(rt) { drivers_.registerStandard(); }
+WorkAreas::WorkAreas(CoreRuntime&) { drivers_.registerStandard(); }
 
 WorkAreas::~WorkAreas() {
   // Tables still open are closed quietly, each while still in its area (an
@@ -114,7 +114,7 @@ bool WorkAreas::release(int n) {
   return ok;
 }
 
-bool WorkAreas::readField(Runtime&, std::string_view name, Value& out) {
+bool WorkAreas::readField(CoreRuntime&, std::string_view name, Value& out) {
   WorkArea* t = cur();
   if (!t) return false;
   int i = t->fieldPos(name);
@@ -123,7 +123,7 @@ bool WorkAreas::readField(Runtime&, std::string_view name, Value& out) {
   return true;
 }
 
-void WorkAreas::closeAll(Runtime&) {
+void WorkAreas::closeAll(CoreRuntime&) {
   for (size_t n = 1; n < slots_.size(); ++n)
     if (slots_[n]) release(int(n));
   current_ = 1;
@@ -144,7 +144,7 @@ std::string WorkAreas::describe() const {
   return s.empty() ? "No work areas in use\n" : s;
 }
 
-WorkAreas& workAreas(Runtime& rt) {
+WorkAreas& workAreas(CoreRuntime& rt) {
   if (!rt.areas) rt.areas = std::make_unique<WorkAreas>(rt);
   auto* w = dynamic_cast<WorkAreas*>(rt.areas.get());
   if (!w) {

@@ -9,30 +9,31 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 #include "storage/drivers.h"
 #include "storage/workarea.h"
 
-class WorkAreas : public WorkAreaService {
+class WorkAreas final : public WorkAreaService, public AreaSelection {
  public:
   static constexpr int kMaxArea = 65535;
 
-  explicit WorkAreas(Runtime& rt);
+  explicit WorkAreas(CoreRuntime& rt);
   ~WorkAreas() override;
 
   // WorkAreaService
-  bool readField(Runtime& rt, std::string_view name, Value& out) override;
-  void closeAll(Runtime& rt) override;
+  bool readField(CoreRuntime& rt, std::string_view name, Value& out) override;
+  void closeAll(CoreRuntime& rt) override;
   std::string describe() const override;
 
   DriverRegistry& drivers() { return drivers_; }
   std::string defaultDriver = "DBFNTX";
 
-  int current() const { return current_; }
+  // AreaSelection
+  int current() const override { return current_; }
   // Makes `n` (1..65535) the current area, used or not.
-  void select(int n) { current_ = n; }
+  void select(int n) override { current_ = n; }
   // The table in area n, or nullptr when the area is free.
-  WorkArea* at(int n) const;
+  WorkArea* at(int n) const override;
   WorkArea* cur() const { return at(current_); }
   int lowestFree() const;
   // Used area numbers in increasing order.
@@ -58,11 +59,10 @@ class WorkAreas : public WorkAreaService {
   std::unique_ptr<WorkArea> take(int n);
 
  private:
-  Runtime& rt_;
   DriverRegistry drivers_;
   std::vector<std::unique_ptr<WorkArea>> slots_;  // index = area number
   int current_ = 1;
 };
 
 // The registry of a runtime; installs one when the runtime has none.
-WorkAreas& workAreas(Runtime& rt);
+WorkAreas& workAreas(CoreRuntime& rt);

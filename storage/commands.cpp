@@ -9,7 +9,7 @@
 
 namespace dbcmd {
 
-ErrorAction raise(Runtime& rt, int gencode, int subcode, std::string operation, bool canRetry, bool canDefault,
+ErrorAction raise(CoreRuntime& rt, int gencode, int subcode, std::string operation, bool canRetry, bool canDefault,
                   const char* subsystem) {
   ErrorReport r;
   r.subsystem = subsystem;
@@ -21,7 +21,7 @@ ErrorAction raise(Runtime& rt, int gencode, int subcode, std::string operation, 
   return rt.raise(std::move(r));
 }
 
-WorkArea* need(Runtime& rt, const char* command) {
+WorkArea* need(CoreRuntime& rt, const char* command) {
   WorkArea* t = workAreas(rt).cur();
   if (!t) raise(rt, EG_NOTABLE, 2001, command, false, true);
   return t;
@@ -45,13 +45,13 @@ std::string baseName(std::string_view file) {
 
 using dbcmd::need;
 
-void installStorage(Runtime& rt) {
+void installStorage(CoreRuntime& rt) {
   if (!dynamic_cast<WorkAreas*>(rt.areas.get())) rt.areas = std::make_unique<WorkAreas>(rt);
 }
 
 // --- opening and selecting ------------------------------------------------------
 
-bool DBUSEAREA(Runtime& rt, bool newArea, std::string_view driver, std::string_view file, std::string_view alias,
+bool DBUSEAREA(CoreRuntime& rt, bool newArea, std::string_view driver, std::string_view file, std::string_view alias,
                const Value& shared, const Value& readOnly, std::string_view codePage) {
   WorkAreas& w = workAreas(rt);
   rt.netErr = false;
@@ -105,7 +105,7 @@ bool DBUSEAREA(Runtime& rt, bool newArea, std::string_view driver, std::string_v
   return true;
 }
 
-void DBSELECTAREA(Runtime& rt, const Value& v) {
+void DBSELECTAREA(CoreRuntime& rt, const Value& v) {
   WorkAreas& w = workAreas(rt);
   if (v.isNumber()) {
     double d = v.num();
@@ -125,39 +125,39 @@ void DBSELECTAREA(Runtime& rt, const Value& v) {
   }
 }
 
-int SELECT(Runtime& rt) { return workAreas(rt).current(); }
+int SELECT(CoreRuntime& rt) { return workAreas(rt).current(); }
 
-int SELECT(Runtime& rt, std::string_view alias) {
+int SELECT(CoreRuntime& rt, std::string_view alias) {
   int n = workAreas(rt).areaOf(alias);
   return n < 0 || n > WorkAreas::kMaxArea ? 0 : n;
 }
 
-bool USED(Runtime& rt) { return workAreas(rt).cur() != nullptr; }
+bool USED(CoreRuntime& rt) { return workAreas(rt).cur() != nullptr; }
 
-std::string ALIAS(Runtime& rt, int area) {
+std::string ALIAS(CoreRuntime& rt, int area) {
   WorkAreas& w = workAreas(rt);
   WorkArea* t = w.at(area == 0 ? w.current() : area);
   return t ? t->alias() : std::string();
 }
 
-void DBCLOSEAREA(Runtime& rt) {
+void DBCLOSEAREA(CoreRuntime& rt) {
   WorkAreas& w = workAreas(rt);
   w.release(w.current());
 }
 
-void DBCLOSEALL(Runtime& rt) { workAreas(rt).closeAll(rt); }
+void DBCLOSEALL(CoreRuntime& rt) { workAreas(rt).closeAll(rt); }
 
 // --- movement and state ----------------------------------------------------------
 
-void DBGOTOP(Runtime& rt) {
+void DBGOTOP(CoreRuntime& rt) {
   if (WorkArea* t = need(rt, "DBGOTOP")) t->goTop();
 }
 
-void DBGOBOTTOM(Runtime& rt) {
+void DBGOBOTTOM(CoreRuntime& rt) {
   if (WorkArea* t = need(rt, "DBGOBOTTOM")) t->goBottom();
 }
 
-void DBGOTO(Runtime& rt, const Value& rec) {
+void DBGOTO(CoreRuntime& rt, const Value& rec) {
   WorkArea* t = need(rt, "DBGOTO");
   if (!t) return;
   if (rec.isNil()) {
@@ -167,47 +167,47 @@ void DBGOTO(Runtime& rt, const Value& rec) {
   t->goToId(rec);
 }
 
-void DBSKIP(Runtime& rt, long n) {
+void DBSKIP(CoreRuntime& rt, long n) {
   if (WorkArea* t = need(rt, "DBSKIP")) t->skip(n);
 }
 
-bool DBEOF(Runtime& rt) {
+bool DBEOF(CoreRuntime& rt) {
   WorkArea* t = workAreas(rt).cur();
   return t ? t->eof() : true;
 }
 
-bool DBBOF(Runtime& rt) {
+bool DBBOF(CoreRuntime& rt) {
   WorkArea* t = workAreas(rt).cur();
   return t ? t->bof() : true;
 }
 
-bool FOUND(Runtime& rt) {
+bool FOUND(CoreRuntime& rt) {
   WorkArea* t = workAreas(rt).cur();
   return t ? t->found() : false;
 }
 
-bool DELETED(Runtime& rt) {
+bool DELETED(CoreRuntime& rt) {
   WorkArea* t = workAreas(rt).cur();
   bool d = false;
   if (t) t->deleted(d);
   return d;
 }
 
-long RECNO(Runtime& rt) {
+long RECNO(CoreRuntime& rt) {
   WorkArea* t = workAreas(rt).cur();
   uint32_t n = 0;
   if (t) t->recordNumber(n);
   return long(n);
 }
 
-long RECCOUNT(Runtime& rt) {
+long RECCOUNT(CoreRuntime& rt) {
   WorkArea* t = workAreas(rt).cur();
   uint32_t n = 0;
   if (t) t->recordCount(n);
   return long(n);
 }
 
-bool DBSEEK(Runtime& rt, const Value& key, const Value& soft, const Value& last) {
+bool DBSEEK(CoreRuntime& rt, const Value& key, const Value& soft, const Value& last) {
   WorkArea* t = need(rt, "DBSEEK");
   if (!t) return false;
   if (key.isNil()) {
@@ -219,7 +219,7 @@ bool DBSEEK(Runtime& rt, const Value& key, const Value& soft, const Value& last)
   return t->found();
 }
 
-void DBEVAL(Runtime& rt, const std::function<void()>& action, const std::function<bool()>& forCond,
+void DBEVAL(CoreRuntime& rt, const std::function<void()>& action, const std::function<bool()>& forCond,
             const std::function<bool()>& whileCond, const Value& next, const Value& record, const Value& rest) {
   WorkAreas& w = workAreas(rt);
   WorkArea* t = need(rt, "DBEVAL");
@@ -248,14 +248,14 @@ void DBEVAL(Runtime& rt, const std::function<void()>& action, const std::functio
   }
 }
 
-int FIELDPOS(Runtime& rt, std::string_view name) {
+int FIELDPOS(CoreRuntime& rt, std::string_view name) {
   WorkArea* t = workAreas(rt).cur();
   return t ? t->fieldPos(name) : 0;
 }
 
 // --- orders -------------------------------------------------------------------------
 
-void DBCREATEINDEX(Runtime& rt, std::string_view file, std::string_view keyText,
+void DBCREATEINDEX(CoreRuntime& rt, std::string_view file, std::string_view keyText,
                    const std::function<Value()>& keyExpr, const Value& unique) {
   WorkArea* t = need(rt, "DBCREATEINDEX");
   if (!t) return;
@@ -271,11 +271,11 @@ void DBCREATEINDEX(Runtime& rt, std::string_view file, std::string_view keyText,
   t->orderCreate(info);
 }
 
-void ORDLISTCLEAR(Runtime& rt) {
+void ORDLISTCLEAR(CoreRuntime& rt) {
   if (WorkArea* t = need(rt, "ORDLISTCLEAR")) t->orderListClear();
 }
 
-void ORDLISTADD(Runtime& rt, const Value& file) {
+void ORDLISTADD(CoreRuntime& rt, const Value& file) {
   WorkArea* t = need(rt, "ORDLISTADD");
   if (!t) return;
   if (!file.isChar()) {
@@ -293,7 +293,7 @@ void ORDLISTADD(Runtime& rt, const Value& file) {
 
 // --- commit and the network-error flag --------------------------------------------------
 
-void DBCOMMITALL(Runtime& rt) {
+void DBCOMMITALL(CoreRuntime& rt) {
   WorkAreas& w = workAreas(rt);
   int was = w.current();
   for (int n : w.used()) {
@@ -303,9 +303,9 @@ void DBCOMMITALL(Runtime& rt) {
   w.select(was);
 }
 
-bool NETERR(Runtime& rt) { return rt.netErr; }
+bool NETERR(CoreRuntime& rt) { return rt.netErr; }
 
-bool NETERR(Runtime& rt, bool set) {
+bool NETERR(CoreRuntime& rt, bool set) {
   bool old = rt.netErr;
   rt.netErr = set;
   return old;
@@ -329,7 +329,7 @@ bool isMemvarAlias(std::string_view alias) {
 // the previous one afterwards (also when the access ends the program).
 class AliasScope {
  public:
-  AliasScope(Runtime& rt, std::string_view alias) : w_(workAreas(rt)), prev_(w_.current()) {
+  AliasScope(CoreRuntime& rt, std::string_view alias) : w_(workAreas(rt)), prev_(w_.current()) {
     for (;;) {
       int n = w_.areaOf(alias, false);
       if (n >= 1 && n <= WorkAreas::kMaxArea) {
@@ -352,7 +352,7 @@ class AliasScope {
 };
 
 // The current table's field by name; BASE/1003 (retry looks again) when there is none.
-int currentField(Runtime& rt, std::string_view name, WorkArea*& t) {
+int currentField(CoreRuntime& rt, std::string_view name, WorkArea*& t) {
   for (;;) {
     t = workAreas(rt).cur();
     int i = t ? t->fieldPos(name) : 0;
@@ -361,19 +361,19 @@ int currentField(Runtime& rt, std::string_view name, WorkArea*& t) {
   }
 }
 
-Value readCurrent(Runtime& rt, std::string_view name) {
+Value readCurrent(CoreRuntime& rt, std::string_view name) {
   WorkArea* t = nullptr;
   Value v;
   if (int i = currentField(rt, name, t)) t->getValue(i, v);
   return v;
 }
 
-void writeCurrent(Runtime& rt, std::string_view name, const Value& v) {
+void writeCurrent(CoreRuntime& rt, std::string_view name, const Value& v) {
   WorkArea* t = nullptr;
   if (int i = currentField(rt, name, t)) t->putValue(i, v);
 }
 
-Value readMemvar(Runtime& rt, std::string_view name) {
+Value readMemvar(CoreRuntime& rt, std::string_view name) {
   for (;;) {
     if (Value* m = rt.memvars.find(name)) return *m;
     if (dbcmd::raise(rt, EG_NOVAR, 1003, UPPER(ALLTRIM(name)), true, false, "BASE") != ErrorAction::Retry)
@@ -383,7 +383,7 @@ Value readMemvar(Runtime& rt, std::string_view name) {
 
 }  // namespace
 
-Value fieldGet(Runtime& rt, std::string_view alias, std::string_view name) {
+Value fieldGet(CoreRuntime& rt, std::string_view alias, std::string_view name) {
   if (alias.empty()) return rt.var(name);
   if (isFieldAlias(alias)) return readCurrent(rt, name);
   if (isMemvarAlias(alias)) return readMemvar(rt, name);
@@ -391,7 +391,7 @@ Value fieldGet(Runtime& rt, std::string_view alias, std::string_view name) {
   return scope.ok() ? readCurrent(rt, name) : Value();
 }
 
-void fieldPut(Runtime& rt, std::string_view alias, std::string_view name, const Value& v) {
+void fieldPut(CoreRuntime& rt, std::string_view alias, std::string_view name, const Value& v) {
   if (alias.empty() || isFieldAlias(alias)) return writeCurrent(rt, name, v);
   if (isMemvarAlias(alias)) return rt.memvars.assign(name, v);
   AliasScope scope(rt, alias);

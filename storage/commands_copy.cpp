@@ -30,7 +30,7 @@ std::string fieldListName(std::string_view s) {
 
 // Opens the target in the lowest free area; false after the reports of the
 // failed step.
-bool openTarget(Runtime& rt, WorkAreas& w, WorkArea& src, const std::string& drv, const Value& file,
+bool openTarget(CoreRuntime& rt, WorkAreas& w, WorkArea& src, const std::string& drv, const Value& file,
                 const std::vector<std::string>& names, int& area) {
   std::string alias = temporaryAlias(w);
   if (alias.empty()) {
@@ -85,7 +85,7 @@ bool openTarget(Runtime& rt, WorkAreas& w, WorkArea& src, const std::string& drv
 
 }  // namespace
 
-void __DBCOPY(Runtime& rt, const Value& file, const std::vector<std::string>& fields,
+void __DBCOPY(CoreRuntime& rt, const Value& file, const std::vector<std::string>& fields,
               const std::function<bool()>& forCond, const std::function<bool()>& whileCond, const Value& next,
               const Value& record, const Value& rest, std::string_view driver) {
   WorkAreas& w = workAreas(rt);

@@ -8,7 +8,7 @@ using dbcmd::need;
 
 namespace {
 
-bool lockWith(Runtime& rt, const char* command, int method, const Value& rec) {
+bool lockWith(CoreRuntime& rt, const char* command, int method, const Value& rec) {
   WorkArea* t = need(rt, command);
   if (!t) return false;
   uint32_t n = 0;
@@ -20,30 +20,30 @@ bool lockWith(Runtime& rt, const char* command, int method, const Value& rec) {
 
 }  // namespace
 
-bool DBAPPEND(Runtime& rt, bool releaseLocks) {
+bool DBAPPEND(CoreRuntime& rt, bool releaseLocks) {
   WorkArea* t = need(rt, "DBAPPEND");
   if (!t) return false;
   rt.netErr = false;
   return t->append(releaseLocks);
 }
 
-void DBDELETE(Runtime& rt) {
+void DBDELETE(CoreRuntime& rt) {
   if (WorkArea* t = need(rt, "DBDELETE")) t->deleteRecord();
 }
 
-void DBRECALL(Runtime& rt) {
+void DBRECALL(CoreRuntime& rt) {
   if (WorkArea* t = need(rt, "DBRECALL")) t->recall();
 }
 
-bool DBRLOCK(Runtime& rt, const Value& rec) {
+bool DBRLOCK(CoreRuntime& rt, const Value& rec) {
   return lockWith(rt, "DBRLOCK", DbfArea::kLockMethodRecordKeep, rec);
 }
 
-bool RLOCK(Runtime& rt) { return lockWith(rt, "RLOCK", DbfArea::kLockMethodRecord, Value()); }
+bool RLOCK(CoreRuntime& rt) { return lockWith(rt, "RLOCK", DbfArea::kLockMethodRecord, Value()); }
 
-bool FLOCK(Runtime& rt) { return lockWith(rt, "FLOCK", DbfArea::kLockMethodFile, Value()); }
+bool FLOCK(CoreRuntime& rt) { return lockWith(rt, "FLOCK", DbfArea::kLockMethodFile, Value()); }
 
-void DBRUNLOCK(Runtime& rt, const Value& rec) {
+void DBRUNLOCK(CoreRuntime& rt, const Value& rec) {
   WorkArea* t = need(rt, "DBRUNLOCK");
   if (!t) return;
   if (rec.isNil()) {
@@ -53,11 +53,11 @@ void DBRUNLOCK(Runtime& rt, const Value& rec) {
   }
 }
 
-void DBUNLOCK(Runtime& rt) {
+void DBUNLOCK(CoreRuntime& rt) {
   if (WorkArea* t = need(rt, "DBUNLOCK")) t->unlock(0);
 }
 
-std::vector<long> DBRLOCKLIST(Runtime& rt) {
+std::vector<long> DBRLOCKLIST(CoreRuntime& rt) {
   std::vector<long> out;
   auto* t = dynamic_cast<DbfArea*>(workAreas(rt).cur());
   if (t)

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "os/environment.h"
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "os/environment.h"
 #include "storage/dbf_format.h"
 
 namespace {

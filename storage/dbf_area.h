@@ -19,7 +19,7 @@
 
 class DbfArea : public WorkArea {
  public:
-  explicit DbfArea(Runtime& rt) : WorkArea(rt) {}
+  explicit DbfArea(CoreRuntime& rt) : WorkArea(rt) {}
   ~DbfArea() override;
 
   // --- movement ---

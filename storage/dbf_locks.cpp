@@ -8,7 +8,7 @@
 // the header lock waits until it is granted.
 #include <algorithm>
 
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 #include "storage/dbf_area.h"
 #include "storage/dbf_lockscheme.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 #include "core/settings.h"
 #include "storage/dbf_area.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 #include "core/text.h"
 #include "storage/dbf_area.h"
 #include "storage/dbf_format.h"

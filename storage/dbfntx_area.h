@@ -19,7 +19,7 @@
 
 class DbfNtxArea : public DbtArea {
  public:
-  explicit DbfNtxArea(Runtime& rt) : DbtArea(rt) {}
+  explicit DbfNtxArea(CoreRuntime& rt) : DbtArea(rt) {}
   ~DbfNtxArea() override;
   std::string_view sysName() const override { return "DBFNTX"; }
   std::string_view orderExt() const override { return ".ntx"; }

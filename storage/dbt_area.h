@@ -27,7 +27,7 @@ class DbtArea : public DbfArea {
  public:
   static constexpr uint16_t kBlockSize = 512;
 
-  explicit DbtArea(Runtime& rt) : DbfArea(rt) {}
+  explicit DbtArea(CoreRuntime& rt) : DbfArea(rt) {}
   std::string_view sysName() const override { return "DBFDBT"; }
   std::string_view memoExt() const override { return ".dbt"; }
 

@@ -26,15 +26,15 @@ std::string DriverRegistry::parentOf(std::string_view name) const {
   return e ? e->parent : std::string();
 }
 
-std::unique_ptr<WorkArea> DriverRegistry::make(Runtime& rt, std::string_view name) const {
+std::unique_ptr<WorkArea> DriverRegistry::make(CoreRuntime& rt, std::string_view name) const {
   const Entry* e = find(name);
   return e ? e->make(rt) : nullptr;
 }
 
 void DriverRegistry::registerStandard() {
-  add("DBF", "", [](Runtime& rt) { return std::make_unique<DbfArea>(rt); });
-  add("DBFDBT", "DBF", [](Runtime& rt) { return std::make_unique<DbtArea>(rt); });
+  add("DBF", "", [](CoreRuntime& rt) { return std::make_unique<DbfArea>(rt); });
+  add("DBFDBT", "DBF", [](CoreRuntime& rt) { return std::make_unique<DbtArea>(rt); });
   // The index driver builds on the memo driver when there is one.
   std::string parent = has("DBFDBT") ? "DBFDBT" : has("DBFFPT") ? "DBFFPT" : "DBF";
-  add("DBFNTX", parent, [](Runtime& rt) { return std::make_unique<DbfNtxArea>(rt); });
+  add("DBFNTX", parent, [](CoreRuntime& rt) { return std::make_unique<DbfNtxArea>(rt); });
 }

@@ -13,9 +13,9 @@
 
 #include "storage/workarea.h"
 
-class Runtime;
+class CoreRuntime;
 
-using AreaFactory = std::function<std::unique_ptr<WorkArea>(Runtime&)>;
+using AreaFactory = std::function<std::unique_ptr<WorkArea>(CoreRuntime&)>;
 
 class DriverRegistry {
  public:
@@ -26,7 +26,7 @@ class DriverRegistry {
   // The parent's name, "" for the root or an unknown driver.
   std::string parentOf(std::string_view name) const;
   // A fresh, closed work-area object of that driver; nullptr when unknown.
-  std::unique_ptr<WorkArea> make(Runtime& rt, std::string_view name) const;
+  std::unique_ptr<WorkArea> make(CoreRuntime& rt, std::string_view name) const;
 
   // Registers "DBF", "DBFDBT" and "DBFNTX" in that order.
   void registerStandard();

@@ -3,7 +3,8 @@
 #include <charconv>
 #include <vector>
 
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
+#include "core/plus.h"
 #include "core/text.h"
 #include "storage/workarea.h"
 
@@ -133,7 +134,7 @@ class Parser {
   size_t pos_ = 0;
 };
 
-Value evalNode(Runtime& rt, WorkArea& t, const Node& n) {
+Value evalNode(CoreRuntime& rt, WorkArea& t, const Node& n) {
   switch (n.kind) {
     case Node::Field: {
       Value v;
@@ -199,6 +200,6 @@ std::unique_ptr<KeyExpr> KeyExpr::compile(std::string_view text, const WorkArea*
   return k;
 }
 
-Value KeyExpr::eval(Runtime& rt, WorkArea& table) const { return evalNode(rt, table, *root_); }
+Value KeyExpr::eval(CoreRuntime& rt, WorkArea& table) const { return evalNode(rt, table, *root_); }
 
 int KeyExpr::singleField() const { return root_ && root_->kind == Node::Field ? root_->field : 0; }

@@ -19,7 +19,7 @@
 
 #include "core/value.h"
 
-class Runtime;
+class CoreRuntime;
 class WorkArea;
 
 class KeyExpr {
@@ -33,7 +33,7 @@ class KeyExpr {
   static std::unique_ptr<KeyExpr> compile(std::string_view text, const WorkArea* table = nullptr);
 
   // The value on the table's current record.
-  Value eval(Runtime& rt, WorkArea& table) const;
+  Value eval(CoreRuntime& rt, WorkArea& table) const;
 
   // The field number when the whole key is one field of the table, else 0.
   int singleField() const;

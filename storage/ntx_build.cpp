@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 #include "core/text.h"
 #include "storage/ntx_errors.h"
 
@@ -15,7 +15,7 @@ constexpr size_t kWriteBatch = 64;
 
 }  // namespace
 
-std::unique_ptr<Builder> Builder::start(Runtime& rt, const CreateOptions& options) {
+std::unique_ptr<Builder> Builder::start(CoreRuntime& rt, const CreateOptions& options) {
   if (!geometryFits(options.key.length, maxKeysFor(options.key.length))) {
     // The driver refuses unusable keys before it gets here; a length that
     // slipped through still must not reach the page code.
@@ -47,7 +47,7 @@ std::unique_ptr<Builder> Builder::start(Runtime& rt, const CreateOptions& option
   }
 }
 
-Builder::Builder(Runtime& rt, const CreateOptions& options, int handle, std::string fileName)
+Builder::Builder(CoreRuntime& rt, const CreateOptions& options, int handle, std::string fileName)
     : rt_(rt),
       options_(options),
       handle_(handle),

@@ -18,7 +18,7 @@
 #include "storage/ntx_index.h"
 #include "storage/ntx_sort.h"
 
-class Runtime;
+class CoreRuntime;
 
 namespace ntx {
 
@@ -30,7 +30,7 @@ class Builder {
   // 34/1026 and answers nullptr. A builder destroyed without finish() (the
   // driver met a key value it cannot index) leaves a file without a header,
   // which open refuses; the driver may erase it.
-  static std::unique_ptr<Builder> start(Runtime& rt, const CreateOptions& options);
+  static std::unique_ptr<Builder> start(CoreRuntime& rt, const CreateOptions& options);
   ~Builder();
   Builder(const Builder&) = delete;
   Builder& operator=(const Builder&) = delete;
@@ -48,11 +48,11 @@ class Builder {
   size_t runsWritten() const { return sorter_.runsWritten(); }
 
  private:
-  Builder(Runtime& rt, const CreateOptions& options, int handle, std::string fileName);
+  Builder(CoreRuntime& rt, const CreateOptions& options, int handle, std::string fileName);
   void place(const uint8_t* key, uint32_t recno);
   bool writePending();
 
-  Runtime& rt_;
+  CoreRuntime& rt_;
   CreateOptions options_;
   Geometry geo_;
   int handle_;

@@ -1,21 +1,22 @@
 #include "storage/ntx_errors.h"
 
+#include "core/core_runtime.h"
 #include "core/errors.h"
-#include "runtime/runtime.h"
 
 namespace ntx {
 
-void reportCorruption(Runtime& rt, const std::string& fileName, int oscode) {
+void reportCorruption(CoreRuntime& rt, const std::string& fileName, int oscode, std::source_location where) {
   ErrorReport r;
   r.subsystem = "DBFNTX";
   r.gencode = EG_CORRUPTION;
   r.subcode = 1012;
   r.filename = fileName;
   r.oscode = oscode;
+  r.detectedAt = sourcePlace(where);
   rt.raise(r);
 }
 
-void reportWriteError(Runtime& rt, const std::string& fileName, int oscode) {
+void reportWriteError(CoreRuntime& rt, const std::string& fileName, int oscode) {
   ErrorReport r;
   r.subsystem = "DBFNTX";
   r.gencode = EG_WRITE;
@@ -25,12 +26,12 @@ void reportWriteError(Runtime& rt, const std::string& fileName, int oscode) {
   rt.raise(r);
 }
 
-void fatalError(Runtime& rt, const std::string& what) {
+void fatalError(CoreRuntime& rt, const std::string& what) {
   ErrorReport r;
   r.severity = 3;
   r.subsystem = "DBFNTX";
   r.description = "Unrecoverable error: " + what;
-  quitFromError(rt, r);
+  rt.endWithError(r);
 }
 
 }  // namespace ntx

@@ -1,19 +1,22 @@
 // The error reports of the index driver "DBFNTX".
 #pragma once
 
+#include <source_location>
 #include <string>
 
-class Runtime;
+class CoreRuntime;
 
 namespace ntx {
 
 // 32/1012 "Corruption detected" for an index file; neither retry nor default.
-void reportCorruption(Runtime& rt, const std::string& fileName, int oscode = 0);
+// error.log tells where it was detected: the caller's source place.
+void reportCorruption(CoreRuntime& rt, const std::string& fileName, int oscode = 0,
+                      std::source_location where = std::source_location::current());
 // 24/1011 "Write error" for an index file; neither retry nor default.
-void reportWriteError(Runtime& rt, const std::string& fileName, int oscode);
+void reportWriteError(CoreRuntime& rt, const std::string& fileName, int oscode);
 // Ends the program at once with an unrecoverable-error message: failures of
 // the build's temporary file and lock-counter inconsistencies, which correct
 // use never produces and after which nothing sensible can go on.
-[[noreturn]] void fatalError(Runtime& rt, const std::string& what);
+[[noreturn]] void fatalError(CoreRuntime& rt, const std::string& what);
 
 }  // namespace ntx

@@ -1,6 +1,6 @@
 #include "storage/ntx_index.h"
 
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 #include "core/text.h"
 #include "storage/ntx_errors.h"
 
@@ -39,7 +39,7 @@ Index::Index(std::unique_ptr<Pager> pager, std::string tagName, bool customName,
 
 Index::~Index() { close(); }
 
-std::unique_ptr<Index> Index::open(Runtime& rt, std::string_view name, const OpenOptions& options,
+std::unique_ptr<Index> Index::open(CoreRuntime& rt, std::string_view name, const OpenOptions& options,
                                    OpenFailure* why) {
   auto failWith = [&](OpenFailure f) {
     if (why) *why = f;

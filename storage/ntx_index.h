@@ -60,7 +60,7 @@
 #include "storage/ntx_page_cache.h"
 #include "storage/ntx_tree.h"
 
-class Runtime;
+class CoreRuntime;
 
 namespace ntx {
 
@@ -99,7 +99,7 @@ class Builder;
 
 class Index {
  public:
-  static std::unique_ptr<Index> open(Runtime& rt, std::string_view name, const OpenOptions& options,
+  static std::unique_ptr<Index> open(CoreRuntime& rt, std::string_view name, const OpenOptions& options,
                                      OpenFailure* why = nullptr);
   ~Index();
   Index(const Index&) = delete;

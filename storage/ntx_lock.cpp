@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 #include "storage/ntx_errors.h"
 #include "storage/ntx_page_cache.h"
 
@@ -32,7 +32,7 @@ IndexLocks::IndexLocks(Pager& pager, int scheme)
 
 bool IndexLocks::acquire(bool exclusive) {
   if (!pager_.shared()) return true;
-  Runtime& rt = pager_.runtime();
+  CoreRuntime& rt = pager_.runtime();
   uint64_t base = schemeBase(scheme_);
   auto lockFailure = [&] {
     ErrorReport r;

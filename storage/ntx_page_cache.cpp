@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 #include "storage/ntx_errors.h"
 
 namespace ntx {
@@ -17,7 +17,7 @@ uint32_t pageEnd(int64_t size) {
 
 }  // namespace
 
-Pager::Pager(Runtime& rt, int handle, std::string fileName, const Header& header, int64_t fileSize,
+Pager::Pager(CoreRuntime& rt, int handle, std::string fileName, const Header& header, int64_t fileSize,
              bool shared)
     : rt_(rt), handle_(handle), name_(std::move(fileName)), header_(header), shared_(shared) {
   geo_.keyLength = header_.keyLength;
@@ -37,7 +37,7 @@ void Pager::setRoot(uint32_t offset) {
   headerChanged_ = true;
 }
 
-void Pager::reportCorruption() { ntx::reportCorruption(rt_, name_, 0); }
+void Pager::reportCorruption(std::source_location where) { ntx::reportCorruption(rt_, name_, 0, where); }
 
 Pager::Slot* Pager::freeSlot() {
   if (slots_.size() < limit_) {

@@ -13,12 +13,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
 #include "storage/ntx_format.h"
 
-class Runtime;
+class CoreRuntime;
 
 namespace ntx {
 
@@ -59,13 +60,13 @@ class Pager {
   };
 
   // Takes over an open handle; `fileSize` places new pages at the end.
-  Pager(Runtime& rt, int handle, std::string fileName, const Header& header, int64_t fileSize,
+  Pager(CoreRuntime& rt, int handle, std::string fileName, const Header& header, int64_t fileSize,
         bool shared);
   ~Pager();
   Pager(const Pager&) = delete;
   Pager& operator=(const Pager&) = delete;
 
-  Runtime& runtime() { return rt_; }
+  CoreRuntime& runtime() { return rt_; }
   const std::string& fileName() const { return name_; }
   int handle() const { return handle_; }
   bool shared() const { return shared_; }
@@ -105,7 +106,7 @@ class Pager {
   void close();
 
   // The corruption report 32/1012 for this file (neither retry nor default).
-  void reportCorruption();
+  void reportCorruption(std::source_location where = std::source_location::current());
   // Pages currently held by the cache (for tests and benchmarks).
   size_t cachedSlots() const { return slots_.size(); }
   // Slots are added up to this many before cached pages are reused; beyond
@@ -120,7 +121,7 @@ class Pager {
   Ref adopt(Slot* s, uint32_t offset);
   void forget(Slot* s);
 
-  Runtime& rt_;
+  CoreRuntime& rt_;
   int handle_;
   std::string name_;
   Header header_;

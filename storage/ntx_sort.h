@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class Runtime;
+class CoreRuntime;
 
 namespace ntx {
 
@@ -23,7 +23,7 @@ size_t runSizeFor(uint64_t count, int keyLength);
 
 class Sorter {
  public:
-  Sorter(Runtime& rt, int keyLength, bool descending, uint64_t expectedCount);
+  Sorter(CoreRuntime& rt, int keyLength, bool descending, uint64_t expectedCount);
   ~Sorter();
   Sorter(const Sorter&) = delete;
   Sorter& operator=(const Sorter&) = delete;
@@ -57,7 +57,7 @@ class Sorter {
   bool less(const uint8_t* a, const uint8_t* b) const;
   void heapDown(size_t i);
 
-  Runtime& rt_;
+  CoreRuntime& rt_;
   int keyLength_;
   bool descending_;
   uint64_t expected_;

@@ -1,6 +1,6 @@
 #include "storage/workarea.h"
 
-#include "runtime/runtime.h"
+#include "core/core_runtime.h"
 #include "core/settings.h"
 #include "core/text.h"
 
@@ -77,7 +77,7 @@ bool WorkArea::createFields(const std::vector<FieldInfo>& list) {
 }
 
 ErrorAction WorkArea::report(int gencode, int subcode, std::string filename, int oscode, bool canRetry,
-                             bool canDefault, std::string operation) {
+                             bool canDefault, std::string operation, std::source_location where) {
   if (quiet_) return ErrorAction::Default;
   ErrorReport r;
   r.subsystem = std::string(sysName());
@@ -88,6 +88,7 @@ ErrorAction WorkArea::report(int gencode, int subcode, std::string filename, int
   r.canRetry = canRetry;
   r.canDefault = canDefault;
   r.operation = std::move(operation);
+  if (gencode == EG_CORRUPTION) r.detectedAt = sourcePlace(where);
   return rt_.raise(std::move(r));
 }
 

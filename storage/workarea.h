@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,7 @@
 #include "core/errors.h"
 #include "core/value.h"
 
-class Runtime;
+class CoreRuntime;
 
 // Field of a table. `type` is normalised to one of C N D L M I B; `raw` keeps
 // the letter found in the file (F, 2, 4, 8 ...).
@@ -69,12 +70,12 @@ enum DbSubCode : int {
 
 class WorkArea {
  public:
-  explicit WorkArea(Runtime& rt) : rt_(rt) {}
+  explicit WorkArea(CoreRuntime& rt) : rt_(rt) {}
   virtual ~WorkArea() = default;
   WorkArea(const WorkArea&) = delete;
   WorkArea& operator=(const WorkArea&) = delete;
 
-  Runtime& runtime() const { return rt_; }
+  CoreRuntime& runtime() const { return rt_; }
 
   // --- generic state -------------------------------------------------------
   int areaNumber() const { return area_; }
@@ -159,16 +160,34 @@ class WorkArea {
   // From now on failures are not reported (the registry is being torn down
   // and nobody is left to answer).
   void setQuiet() { quiet_ = true; }
+  // A corruption report records the caller's source place for error.log.
   ErrorAction report(int gencode, int subcode, std::string filename = {}, int oscode = 0,
-                     bool canRetry = false, bool canDefault = false, std::string operation = {});
+                     bool canRetry = false, bool canDefault = false, std::string operation = {},
+                     std::source_location where = std::source_location::current());
 
  protected:
   bool unsupported(const char* operation);
 
-  Runtime& rt_;
+  CoreRuntime& rt_;
   int area_ = 0;
   std::string alias_;
   std::vector<FieldInfo> fields_;
   bool bof_ = false, eof_ = false, found_ = false, top_ = false, bottom_ = false;
   bool quiet_ = false;  // set while closing from a destructor
+};
+
+// The registry a table stands in, as far as the table itself needs it: an
+// index computes its keys with its table's area current. WorkAreas
+// (storage/areas.h) is the one; the drivers see only this, since the
+// registry makes them.
+class AreaSelection {
+ public:
+  virtual int current() const = 0;
+  // Makes `n` the current area, used or not.
+  virtual void select(int n) = 0;
+  // The table in area n, or nullptr when the area is free.
+  virtual WorkArea* at(int n) const = 0;
+
+ protected:
+  ~AreaSelection() = default;
 };

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "runtime/runtime.h"
 #include "core/text.h"
+#include "runtime/runtime.h"
 
 namespace {
 

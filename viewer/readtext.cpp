@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "core/files.h"
 #include "console/keyboard.h"
+#include "core/files.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
 #include "viewer/textfile.h"

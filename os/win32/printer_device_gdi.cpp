@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "os/glyphs.h"
-#include "os/win32/print_system_win32.h"
+#include "os/win32/print_spooler.h"
 #include "os/win32/wide_text.h"
 
 namespace {

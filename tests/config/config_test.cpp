@@ -1,34 +1,18 @@
 #include "config/config.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
-#include <cstdlib>
-#include <optional>
-
+#include "core/settings.h"
 #include "os/environment.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"
-#include "core/settings.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/testing.h"
 #include "ui/helpers.h"
 
 namespace {
 
 // Sets COMPUTERNAME for one test and puts the old value back afterwards.
-class ComputerName {
- public:
-  explicit ComputerName(const char* name) {
-    if (const char* old = std::getenv("COMPUTERNAME")) old_ = old;
-    setEnvironment("COMPUTERNAME", name ? std::optional<std::string>(name) : std::nullopt);
-  }
-  ~ComputerName() { setEnvironment("COMPUTERNAME", old_); }
-
- private:
-  std::optional<std::string> old_;
-};
 
 class ConfigTest : public ::testing::Test {
  protected:
@@ -46,12 +30,12 @@ const char* kTwoComputers =
 TEST_F(ConfigTest, TwoComputerExample) {
   dir.write("racho.ini", kTwoComputers);
   {
-    ComputerName kasa("KASA2");
+    ScopedComputerName kasa("KASA2");
     EXPECT_EQ(GETCFGVALUE(rt, "PRINTERNAME").str(), "DEFAULT");
     EXPECT_EQ(GETCFGVALUE(rt, "PRINTERTYPE").str(), "WIN32");
   }
   {
-    ComputerName other("KASA7");
+    ScopedComputerName other("KASA7");
     EXPECT_EQ(GETCFGVALUE(rt, "PRINTERNAME").str(), "LPT1");
     EXPECT_TRUE(GETCFGVALUE(rt, "PRINTERTYPE").isNil());
   }
@@ -124,7 +108,7 @@ TEST_F(ConfigTest, SaveValueAndCommit) {
 }
 
 TEST_F(ConfigTest, PublicsTakeTheirDefaultsFromAnEmptyFile) {
-  ComputerName kasa("KASA2");
+  ScopedComputerName kasa("KASA2");
   createConfigPublics(rt);
   EXPECT_EQ(rt.memvars.find("STACJA")->num(), 1);
   EXPECT_EQ(rt.memvars.find("M_DRUKARKA")->str(), "");
@@ -136,7 +120,7 @@ TEST_F(ConfigTest, PublicsTakeTheirDefaultsFromAnEmptyFile) {
 }
 
 TEST_F(ConfigTest, PublicsFromTheStationSectionThenSystem) {
-  ComputerName kasa("KASA2");
+  ScopedComputerName kasa("KASA2");
   dir.write("racho.ini",
             "[System]\r\nStation=9\r\nSmtpServer=mail.example\r\nLptPort=LPT2\r\n"
             "[kasa2]\r\nstation=3\r\nPrinterKind=HP\r\nLptPort=  \r\nCalcColumn=99\r\n");
@@ -158,27 +142,6 @@ TEST_F(ConfigTest, CalculatorColumnIsClamped) {
     dir.write("racho.ini", std::string("[System]\r\nCalcColumn=") + c.text + "\r\n");
     EXPECT_EQ(GETCFGVALUE(rt, "CALC_COLUMN", "X").num(), c.want) << c.text;
   }
-}
-
-TEST(ComputerNameTest, EnvironmentFirstThenHostName) {
-  {
-    ComputerName set("KASA2");
-    EXPECT_EQ(computerName(), "KASA2");
-  }
-  // Windows has no host name call of its own; tests/os_win32 checks that
-  // backend's fallback.
-#ifndef _WIN32
-  char host[256] = {};
-  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
-  {
-    ComputerName unset(nullptr);
-    EXPECT_EQ(computerName(), host);
-  }
-  {
-    ComputerName empty("");
-    EXPECT_EQ(computerName(), host);
-  }
-#endif
 }
 
 }  // namespace

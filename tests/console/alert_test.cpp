@@ -2,6 +2,7 @@
 
 #include "console/alert.h"
 #include "console/console.h"
+#include "runtime/console_errors.h"
 #include "runtime/runtime.h"
 #include "tests/support/script_terminal.h"
 #include "tests/support/testing.h"
@@ -17,7 +18,7 @@ struct Alert : testing::Test {
     return t;
   }()};
   Alert() {
-    rt.errorHandler = std::make_unique<ConsoleErrorHandler>();
+    rt.errorHandler = std::make_unique<ConsoleErrorHandler>(rt);
     for (int r = 0; r < 25; ++r) rt.screen.put(r, 0, std::string(80, char('A' + r)), 0x1E);
     rt.screen.setPos(3, 4);
   }

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/gets.h"
+#include "runtime/hotkeys.h"
 #include "runtime/runtime.h"
 #include "tests/support/script_terminal.h"
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "console/headless_terminal.h"
 #include "console/console.h"
+#include "console/headless_terminal.h"
+#include "runtime/hotkeys.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"
@@ -71,7 +72,7 @@ void longPass(Runtime& rt) {
   for (int i = 0; i < 100000; ++i) {
     inner.at(40 + i % 2);
     rt.out.qout(rt, {Value("line " + std::to_string(i))});
-    checkUserBreak(rt);
+    rt.checkBreak();
   }
 }
 

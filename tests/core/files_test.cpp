@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
+
+#include <filesystem>
 
 #include "core/files.h"
 #include "runtime/runtime.h"
@@ -41,7 +39,7 @@ TEST(Files, ExistingNamesResolveWithoutRegardToCase) {
   TempDir dir;
   Runtime rt;
   dir.write("MAPKOD.DBF", "x");
-  makeDirectory(dir.path() + "/PDF");
+  std::filesystem::create_directory(dir.path() + "/PDF");
   dir.write("PDF/Report.PDF", "y");
   jobSettings(rt);
   EXPECT_TRUE(rt.files.exists("MAPKOD.DBF"));
@@ -64,7 +62,7 @@ TEST(Files, ExistenceTestEdgeCases) {
   Runtime rt;
   jobSettings(rt);
   dir.write("a.prn", "");
-  makeDirectory(dir.path() + "/zdublowa.prn");
+  std::filesystem::create_directory(dir.path() + "/zdublowa.prn");
   struct C {
     std::string name;
     bool want;
@@ -98,38 +96,6 @@ TEST(Files, OpenAndCreateReportDosCodes) {
   EXPECT_EQ(rt.files.error(), OS_PATH_NOT_FOUND);
   EXPECT_FALSE(rt.files.erase("missing.txt"));
   EXPECT_EQ(rt.files.error(), OS_NOT_FOUND);
-}
-
-// What another program meets while this one holds a file exclusively.
-bool refusedToAnother() {
-  Runtime other;
-  int h2 = other.files.open("as.dbf", FO_READ | FO_SHARED);
-  bool refused = h2 < 0 && other.files.error() == OS_SHARING_VIOLATION;
-  bool eraseRefused = !other.files.erase("as.dbf") && other.files.error() == OS_SHARING_VIOLATION;
-  bool createRefused = other.files.create("as.dbf") < 0 && other.files.error() == OS_SHARING_VIOLATION;
-  return refused && eraseRefused && createRefused;
-}
-
-TEST(Files, ExclusiveOpenIsASharingViolationForAnotherProcess) {
-  TempDir dir;
-  dir.write("as.dbf", "data");
-  Runtime rt;
-  int h = rt.files.open("as.dbf", FO_READWRITE | FO_EXCLUSIVE);
-  ASSERT_GE(h, 0);
-#ifdef _WIN32
-  // A Windows share mode excludes every other handle, this program's too:
-  // a second runtime here meets what another program would.
-  EXPECT_TRUE(refusedToAnother());
-#else
-  pid_t pid = fork();
-  if (pid == 0) _exit(refusedToAnother() ? 0 : 1);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-#endif
-  rt.files.close(h);
-  EXPECT_EQ(dir.read("as.dbf"), "data");  // the refused create did not empty it
-  EXPECT_TRUE(rt.files.erase("as.dbf"));
 }
 
 TEST(Files, SharedOpensCoexistAndRangeLocksConflictBetweenOpens) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "runtime/proc.h"
 #include "runtime/runtime.h"
 #include "tests/support/testing.h"
 
@@ -32,14 +33,14 @@ TEST(MemVars, GetlistIsAnEmptyPublicAtStart) {
 namespace {
 class OneField : public WorkAreaService {
  public:
-  bool readField(Runtime&, std::string_view name, Value& out) override {
+  bool readField(CoreRuntime&, std::string_view name, Value& out) override {
     if (name == "SWW" || name == "sww") {
       out = Value("X");
       return true;
     }
     return false;
   }
-  void closeAll(Runtime&) override {}
+  void closeAll(CoreRuntime&) override {}
   std::string describe() const override { return ""; }
 };
 }  // namespace
@@ -55,14 +56,16 @@ TEST(PlainNames, FieldFirstThenMemoryVariableThenError) {
 
   // Missing: BASE/1003 with retry; a retry looks again and finds it.
   struct Define : ErrorHandler {
+    explicit Define(Runtime& rt) : rt(rt) {}
+    Runtime& rt;
     std::vector<ErrorReport> seen;
-    ErrorAction handle(Runtime& rt, const ErrorReport& r) override {
+    ErrorAction handle(const ErrorReport& r) override {
       seen.push_back(r);
       rt.memvars.declarePublic("LATE", Value(7));
       return ErrorAction::Retry;
     }
   };
-  auto h = std::make_unique<Define>();
+  auto h = std::make_unique<Define>(rt);
   Define& d = *h;
   rt.errorHandler = std::move(h);
   EXPECT_EQ(rt.var("late").num(), 7);

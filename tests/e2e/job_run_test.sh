@@ -7,10 +7,7 @@ source "$(dirname "$0")/lib.sh"
 : "${MAPKOD_BINARY_DIR:?}" "${MAPKOD_SOURCE_DIR:?}"
 SAMPLE="$MAPKOD_BINARY_DIR/tools/mapkod-sample"
 TABLES="/usr/bin/python3 $MAPKOD_SOURCE_DIR/tests/e2e/job_tables.py"
-if ! /usr/bin/python3 -c "import dbf" 2>/dev/null; then
-  echo "python3-dbf missing: skipped"
-  exit 0
-fi
+need "python3-dbf (the dbf module of /usr/bin/python3)" /usr/bin/python3 -c "import dbf"
 
 dir=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$dir"' EXIT

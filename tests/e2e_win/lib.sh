@@ -70,3 +70,41 @@ e2e_keys() {
     esac
   done
 }
+
+# The Linux build's sample generator and program: the data of the tests, and
+# the results mapkod.exe must match byte for byte.
+e2e_linux_build() {
+  : "${MAPKOD_LINUX_BUILD:?}"
+  SAMPLE=$MAPKOD_LINUX_BUILD/tools/mapkod-sample
+  LINUX_BIN=$MAPKOD_LINUX_BUILD/mapkod
+  need "the Linux build's mapkod-sample and mapkod (in $MAPKOD_LINUX_BUILD; make test-windows builds them)" \
+    test -x "$SAMPLE" -a -x "$LINUX_BIN"
+}
+
+# e2e_start_watched DIR LOGDIR [ENV...]: runs mapkod.exe in DIR (with the
+# NAME=VALUE pairs ENV) between two records of the console's state by the
+# console probe, before.log and after.log in LOGDIR; then the shell prints
+# AFTER. The program's exit code is the one e2e_wait_exit gives.
+e2e_start_watched() {
+  local dir=$1 logs=$2
+  shift 2
+  : "${WIN_CONSOLE_PROBE:?}"
+  e2e_start "$dir" "$E2E_WINE $WIN_CONSOLE_PROBE state $logs/before.log && $* $E2E_WINE $MAPKOD_BIN; s=\$?; \
+$E2E_WINE $WIN_CONSOLE_PROBE state $logs/after.log; echo AFTER; (exit \$s)"
+}
+
+# e2e_console_as_found LOGDIR WHAT: after e2e_start_watched, once the program
+# has ended, the console is as it was (mode, size, colours, cursor through the
+# console API), and in the pane the shell's AFTER shows in the default colours
+# with the cursor shown.
+e2e_console_as_found() {
+  local logs=$1 what=$2 row
+  e2e_wait_for AFTER 20
+  row=$(e2e_screen_colours | grep -F AFTER)
+  [[ "$row" == *$'\e[39m\e[49mAFTER'* || "$row" == AFTER* ]] ||
+    e2e_fail "$what: AFTER not in the default colours: $(printf %q "$row")"
+  [ "$(e2e_cursor | cut -d' ' -f1)" = 1 ] || e2e_fail "$what: cursor left hidden"
+  e2e_until 10 test -s "$logs/after.log" || e2e_fail "$what: no console state after the run"
+  [ "$(cat "$logs/before.log")" = "$(cat "$logs/after.log")" ] ||
+    e2e_fail "$what: console was '$(cat "$logs/before.log")', left '$(cat "$logs/after.log")'"
+}

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "core/settings.h"
+#include "runtime/hotkeys.h"
 #include "tests/print/print_fixture.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/printer_device_recording.h"
-#include "print/printers.h"
-#include "runtime/runtime.h"
 #include "console/headless_terminal.h"
+#include "print/printers.h"
 #include "print/register_print.h"
+#include "runtime/runtime.h"
+#include "tests/support/printer_device_recording.h"
 #include "tests/support/testing.h"
 
 // One printed line: the texts drawn at one vertical position of one page.
@@ -71,7 +71,7 @@ class TestPrinterFile final : public PrinterSink {
   std::ofstream out_;
 };
 
-inline std::unique_ptr<PrinterSink> openTestPrinterFile(Runtime& rt, const std::string& name, bool append,
+inline std::unique_ptr<PrinterSink> openTestPrinterFile(CoreRuntime& rt, const std::string& name, bool append,
                                                         int& oscode) {
   if (!isDeviceName(name)) return openPlainPrinterFile(rt, name, append, oscode);
   const bool hasExtension = name.find('.') != std::string::npos;

@@ -3,6 +3,7 @@
 // create failures.
 
 #include <cstdio>
+#include <filesystem>
 
 #include "tests/storage_memo/memo_testing.h"
 
@@ -137,7 +138,7 @@ TEST_F(MemoTest, ReadsTextsUpToTheirEndMark) {
   DBCLOSEAREA(rt);
   // The stored forms, put in by hand.
   std::string table = dir.read("t.dbf");
-  uint16_t hdr = dbf::getU16(reinterpret_cast<const uint8_t*>(table.data()) + 8);
+  uint16_t hdr = le::get16(reinterpret_cast<const uint8_t*>(table.data()) + 8);
   const char* forms[] = {"0000000001", " 3        ", "x5        ", "          ", "0000000000"};
   for (int r = 0; r < 5; ++r) table.replace(hdr + r * 11 + 1, 10, forms[r]);
   dir.write("t.dbf", table);
@@ -184,7 +185,7 @@ TEST_F(MemoTest, MissingMemoFileIsAnOpenErrorNamingIt) {
 }
 
 TEST_F(MemoTest, MemoFileThatCannotBeCreatedOffersOnlyRetry) {
-  ASSERT_TRUE(makeDirectory(dir.path() + "/t.dbt"));  // in the way of the new file
+  ASSERT_TRUE(std::filesystem::create_directory(dir.path() + "/t.dbt"));  // in the way of the new file
   auto t = workAreas(rt).drivers().make(rt, "DBFNTX");
   ASSERT_TRUE(t->addField(fld("NOTE", 'M', 10)));
   OpenInfo info;

@@ -2,19 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
+#include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -50,24 +46,25 @@ fs::path fileSystemPath(const std::string& path) {
 TempDir::TempDir() {
   std::error_code ec;
   oldCwd_ = fs::current_path(ec).string();
-  // A name no other test (of this process or another) has: create_directory
-  // answers false for one that exists, so a clash only costs another try.
-  static unsigned counter = 0;
-  const auto seed = unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
-  const fs::path base = fs::temp_directory_path(ec);
-  for (int attempt = 0; attempt < 1000 && path_.empty(); ++attempt) {
-    char name[40];
-    std::snprintf(name, sizeof name, "mapkod-test-%08x-%u", seed ^ unsigned(attempt * 7919), ++counter);
-    const fs::path p = base / name;
-    if (fs::create_directory(p, ec)) path_ = p.string();
+  // A name nobody has taken: create_directory answers false for one that exists.
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; path_.empty(); ++attempt) {
+    if (attempt == 100) throw std::runtime_error("no fresh temporary directory");
+    char name[32];
+    std::snprintf(name, sizeof name, "mapkod-test-%012llx", static_cast<unsigned long long>(random() >> 16));
+    const fs::path candidate = base / name;
+    if (fs::create_directory(candidate, ec)) path_ = candidate.string();
   }
-  if (path_.empty()) throw std::runtime_error("no temporary directory could be made");
   fs::current_path(path_, ec);
   if (ec) throw std::runtime_error("cannot enter " + path_);
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
+  // Nothing sensible to do in a destructor when this fails; the directory is
+  // removed anyway.
   if (!oldCwd_.empty()) fs::current_path(oldCwd_, ec);
 #ifdef _WIN32
   // By the \\?\ form of the path, so that files named like devices
@@ -99,23 +96,6 @@ bool TempDir::exists(const std::string& name) const {
   return true;
 }
 
-bool makeDirectory(const std::string& path) {
-  std::error_code ec;
-  return fs::create_directory(path, ec);
-}
-
-void setEnvironment(const std::string& name, const std::optional<std::string>& value) {
-#ifdef _WIN32
-  SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
-#else
-  if (value) {
-    ::setenv(name.c_str(), value->c_str(), 1);
-  } else {
-    ::unsetenv(name.c_str());
-  }
-#endif
-}
-
 bool runSystemPython(const std::string& program, std::string& out) {
 #ifdef _WIN32
   // The reader is Debian's python3-dbf; a Windows build has neither.
@@ -133,53 +113,12 @@ bool runSystemPython(const std::string& program, std::string& out) {
 #endif
 }
 
-#ifdef _WIN32
-namespace {
-
-// The bytes of a file this process holds open in a share mode that refuses a
-// second open (a table opened for sole use), read through the process's own
-// handle: Windows share modes are mandatory, so a test could not otherwise
-// look at a file while the program under test has it open, as it can on
-// Linux. Positioned reads leave the program's file positions alone.
-bool readThroughOwnHandle(const std::string& path, std::string& bytes) {
-  const std::wstring wide = fs::path(path).wstring();
-  HANDLE probe = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe != INVALID_HANDLE_VALUE) {
-    CloseHandle(probe);
-    return false;
-  }
-  if (GetLastError() != ERROR_SHARING_VIOLATION) return false;
-  wchar_t full[MAX_PATH];
-  const DWORD n = GetFullPathNameW(wide.c_str(), MAX_PATH, full, nullptr);
-  if (n == 0 || n >= MAX_PATH) return false;
-  const std::wstring want = std::wstring(LR"(\\?\)") + full;
-  for (uintptr_t value = 4; value < 0x4000; value += 4) {
-    HANDLE h = reinterpret_cast<HANDLE>(value);
-    if (GetFileType(h) != FILE_TYPE_DISK) continue;
-    wchar_t name[MAX_PATH + 8];
-    const DWORD len = GetFinalPathNameByHandleW(h, name, MAX_PATH + 8, FILE_NAME_NORMALIZED);
-    if (len == 0 || len >= MAX_PATH + 8) continue;
-    if (CompareStringOrdinal(name, int(len), want.c_str(), int(want.size()), TRUE) != CSTR_EQUAL) continue;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(h, &size)) return false;
-    bytes.assign(size_t(size.QuadPart), '\0');
-    DWORD got = 0;
-    OVERLAPPED at{};
-    return bytes.empty() || (ReadFile(h, bytes.data(), DWORD(bytes.size()), &got, &at) && got == bytes.size());
-  }
-  return false;
-}
-
-}  // namespace
-#endif
-
 std::string readFile(const std::string& path) {
   std::ifstream in(fileSystemPath(path), std::ios::binary);
   if (!in) {
 #ifdef _WIN32
     std::string bytes;
-    if (readThroughOwnHandle(path, bytes)) return bytes;
+    if (readHeldFile(path, bytes)) return bytes;
 #endif
     return {};
   }
@@ -193,7 +132,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-ErrorAction RecordingErrors::handle(Runtime& rt, const ErrorReport& r) {
+ErrorAction RecordingErrors::handle(const ErrorReport& r) {
   reports.push_back(r);
   if (!script.empty()) {
     ErrorAction a = script.front();
@@ -201,16 +140,65 @@ ErrorAction RecordingErrors::handle(Runtime& rt, const ErrorReport& r) {
     return a;
   }
   if (isQuietReport(r)) {
-    rt.netErr = true;
+    rt_.netErr = true;
     return ErrorAction::Default;
   }
   if (r.canDefault) return ErrorAction::Default;
   throw ProgramEnd{1};
 }
 
-RecordingErrors& recordErrors(Runtime& rt) {
-  auto h = std::make_unique<RecordingErrors>();
+RecordingErrors& recordErrors(CoreRuntime& rt) {
+  auto h = std::make_unique<RecordingErrors>(rt);
   RecordingErrors& ref = *h;
   rt.errorHandler = std::move(h);
   return ref;
+}
+
+#ifndef _WIN32
+namespace {
+
+bool executable(const fs::path& p) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(p, ec);
+  constexpr fs::perms anyExec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  return !ec && fs::is_regular_file(st) && (st.permissions() & anyExec) != fs::perms::none;
+}
+
+}  // namespace
+#endif
+
+bool haveProgram(const std::string& name) {
+#ifdef _WIN32
+  // The tools the tests look for (qpdf, pdftotext, CUPS's) are Linux
+  // programs, which a Windows test binary cannot start.
+  (void)name;
+  return false;
+#else
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (!dir.empty() && executable(dir + "/" + name)) return true;
+  return false;
+#endif
+}
+
+bool strictTesting() {
+#ifdef _WIN32
+  // Every tool a test needs is a Linux program (see haveProgram): under Wine
+  // its checks are skipped, also in CI, and the Linux build makes them.
+  return false;
+#endif
+  const char* ci = std::getenv("CI");
+  return ci && *ci;
+}
+
+bool waitUntil(std::chrono::milliseconds limit, const std::function<bool()>& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const bool late = std::chrono::steady_clock::now() >= deadline;
+    if (ready()) return true;
+    if (late) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }

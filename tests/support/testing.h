@@ -2,9 +2,12 @@
 // handler that records reports and answers from a script.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <deque>
 #include <filesystem>
-#include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,24 +37,22 @@ class TempDir {
 // program ends with ProgramEnd{1}, as Quit would.
 class RecordingErrors : public ErrorHandler {
  public:
-  ErrorAction handle(Runtime& rt, const ErrorReport& r) override;
+  explicit RecordingErrors(CoreRuntime& rt) : rt_(rt) {}
+  ErrorAction handle(const ErrorReport& r) override;
   std::vector<ErrorReport> reports;
   std::deque<ErrorAction> script;
+
+ private:
+  CoreRuntime& rt_;
 };
 
 // Installs a RecordingErrors into the runtime and returns it.
-RecordingErrors& recordErrors(Runtime& rt);
+RecordingErrors& recordErrors(CoreRuntime& rt);
 
 // Runs a Python program with the system interpreter (Debian's, which has the
 // python3-dbf cross-check reader); its output goes to `out`. False when it
 // fails.
 bool runSystemPython(const std::string& program, std::string& out);
-
-// Creates one directory; false when it exists or cannot be made.
-bool makeDirectory(const std::string& path);
-
-// Sets an environment variable of this process, or removes it (nullopt).
-void setEnvironment(const std::string& name, const std::optional<std::string>& value);
 
 // Windows keeps the names of its devices (CON, PRN, AUX, NUL, COM1-9,
 // LPT1-9), with any extension, for the devices: "LPT1.prn" is the port. True
@@ -61,6 +62,36 @@ bool isDeviceName(const std::string& path);
 // Windows their \\?\ form, which names the file).
 std::filesystem::path fileSystemPath(const std::string& path);
 
-// Reads a file's bytes by path; "" when missing.
+// Reads a file's bytes by path; "" when missing. On Windows also a file this
+// process holds for sole use, which Linux lets a test read anyway.
 std::string readFile(const std::string& path);
+#ifdef _WIN32
+// The bytes of a file this process holds in a share mode that refuses
+// another open, read through its own handle (held_file_win32.cpp); false
+// when the file is not held here.
+bool readHeldFile(const std::string& path, std::string& bytes);
+#endif
 void writeFile(const std::string& path, const std::string& bytes);
+
+// True when a program of that name is on PATH.
+bool haveProgram(const std::string& name);
+
+// True where a test may not skip for want of a tool or service: in CI (the
+// environment variable CI set and not empty), where everything is installed.
+bool strictTesting();
+
+// Ends the test when something it needs (named by `what`) is missing: there
+// it fails in CI and is skipped elsewhere, which ctest reports as skipped,
+// never as passed. Like GTEST_SKIP, it returns from the calling function.
+#define MAPKOD_NEED(available, what)                                       \
+  do {                                                                     \
+    if (!(available)) {                                                    \
+      if (strictTesting()) GTEST_FAIL() << "missing: " << (what) << " (CI needs it)"; \
+      GTEST_SKIP() << "missing: " << (what);                               \
+    }                                                                      \
+  } while (0)
+
+// Waits until `ready` answers true, asking every few milliseconds, at most
+// `limit` long; answers whether it did. For conditions set by another
+// process, which no fixed sleep can be sure to wait for.
+bool waitUntil(std::chrono::milliseconds limit, const std::function<bool()>& ready);

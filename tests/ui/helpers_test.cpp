@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "runtime/runtime.h"
 #include "runtime/set.h"
 #include "tests/support/testing.h"
@@ -28,7 +30,7 @@ TEST(FileX, FindsTheFileWhateverTheCaseAndBlanks) {
   SET(rt, SET_DIRCASE, "LOWER");
   SET(rt, SET_TRIMFILENAME, true);
   dir.write("MAPKOD.DBF", "");  // stored in capitals
-  makeDirectory(dir.path() + "/as.dbf");
+  std::filesystem::create_directory(dir.path() + "/as.dbf");
   const std::pair<const char*, bool> cases[] = {
       {"MAPKOD.DBF", true}, {"mapkod.dbf", true}, {" MAP KOD . DBF ", true}, {"mapkod.ntx", false},
       {"AS.DBF", false},  // only a directory of that name

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/gets.h"
+#include "runtime/hotkeys.h"
 #include "tests/viewer/viewer_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Alt+W and Alt+B driven through the viewer with typed keys: the prompt, the
 // messages, the files written and the window left as it was.
-#include "runtime/set.h"
 #include "core/settings.h"
+#include "runtime/set.h"
 #include "storage/areas.h"
 #include "storage/dbf_area.h"
 #include "tests/viewer_export/export_fixture.h"

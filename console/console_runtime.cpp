@@ -1,0 +1,18 @@
+#include "console/console_runtime.h"
+
+#include "console/headless_terminal.h"
+
+ConsoleRuntime::ConsoleRuntime(std::unique_ptr<Terminal> terminal, os::FileSystem& fs)
+    : CoreRuntime(fs), terminal_(std::move(terminal)) {
+  if (!terminal_) terminal_ = std::make_unique<HeadlessTerminal>();
+  screen.resize(terminal_->rows(), terminal_->cols());
+  screen.attach(terminal_.get());
+  keys.attach(terminal_.get());
+}
+
+ConsoleRuntime::~ConsoleRuntime() {
+  screen.attach(nullptr);
+  keys.attach(nullptr);
+}
+
+void ConsoleRuntime::cancel() { throw ProgramEnd{1}; }

@@ -1,0 +1,80 @@
+// CoreRuntime: the part of the runtime below the console: numbered settings,
+// memory variables, files, the work areas, the error service, the
+// network-error flag and the user-break check. It has no screen and no
+// keyboard, so the table engine (storage/), which takes a CoreRuntime&,
+// cannot draw.
+//
+// The runtime grows in layers, each a class deriving from the one below:
+// CoreRuntime (core/), ConsoleRuntime adds the screen, keyboard and terminal
+// (console/console_runtime.h), Runtime adds procedures by name, the
+// procedure trace and line output (runtime/runtime.h). A function takes the
+// narrowest one that has what it needs; callers hand it their Runtime. No
+// globals: every test builds its own.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/memvars.h"
+#include "core/settings.h"
+#include "core/value.h"
+#include "os/file_system.h"
+
+class CoreRuntime;
+
+// What the runtime needs of the table engine without depending on it: the
+// field part of the plain-name rule, closing everything at program end, and a
+// description of the open work areas for error.log. storage/ installs it.
+class WorkAreaService {
+ public:
+  virtual ~WorkAreaService() = default;
+  // True and the value when the current work area's table has a field of
+  // that name (case-insensitive).
+  virtual bool readField(CoreRuntime& rt, std::string_view name, Value& out) = 0;
+  virtual void closeAll(CoreRuntime& rt) = 0;
+  virtual std::string describe() const = 0;
+};
+
+class CoreRuntime {
+ public:
+  // Files go through `fs` (tests may hand in their own file system).
+  explicit CoreRuntime(os::FileSystem& fs = os::defaultFileSystem());
+  virtual ~CoreRuntime();
+  CoreRuntime(const CoreRuntime&) = delete;
+  CoreRuntime& operator=(const CoreRuntime&) = delete;
+
+  Settings settings;
+  MemVars memvars;
+  Files files;
+  std::unique_ptr<WorkAreaService> areas;
+  // The error service; without one every report is answered Default.
+  std::unique_ptr<ErrorHandler> errorHandler;
+  bool netErr = false;  // the network-error flag (NETERR)
+
+  // Hands a report to the error service. Fills the description from the
+  // generic code when empty. Answers Retry or Default; may throw ProgramEnd.
+  ErrorAction raise(ErrorReport report);
+
+  // Reads a plain name: field of the current work area, else memory variable,
+  // else BASE/1003 "Variable does not exist" with retry (looks again); after
+  // Default answers nil.
+  Value var(std::string_view name);
+
+  // User break: ends the program when the user asked for a break (Alt+C or
+  // the break key while procedures run). Cheap; called at every line output
+  // and record step. Without a keyboard there is nothing to ask.
+  virtual void checkBreak() {}
+
+  // Ends the program after a failure that no one can answer (an
+  // unrecoverable error of the table engine) as Quit in the standard error
+  // report does: tellEnd(), then ProgramEnd{1}.
+  [[noreturn]] void endWithError(const ErrorReport& report);
+
+ protected:
+  // What Quit leaves behind before the end; nothing here, without line
+  // output or screen. The runtime writes the error lines and error.log.
+  virtual void tellEnd(const ErrorReport& report) { (void)report; }
+};
