@@ -45,6 +45,7 @@ class PrinterHandle {
 
  private:
   HANDLE h_ = nullptr;
+};
 
 // The names of the installed printers, local and connected.
 std::vector<std::wstring> printerNames() {
@@ -65,7 +66,6 @@ std::vector<std::wstring> printerNames() {
 
 namespace spooler {
 
-// One spooler document of data type "RAW" with the bytes of `next`.
 bool spoolRaw(const std::string& queue, const std::string& title, const JobSource& next, std::string& error) {
   PrinterHandle printer(queue);
   if (!printer.get()) {

@@ -71,6 +71,25 @@ e2e_keys() {
   done
 }
 
+# e2e_wait_still [SECS [SCREEN]]: waits until the screen (of the command
+# SCREEN, default e2e_screen) has not changed for half a second. Wine shows a screen while it is still being drawn (the program
+# renders as it polls for keys), and the viewer's row loop drops a key that
+# arrives mid-draw; Linux shows only the finished screen.
+e2e_wait_still() {
+  local last="" now end=$((SECONDS + ${1:-10})) since=0
+  while :; do
+    now=$("${2:-e2e_screen}")
+    if [ "$now" != "$last" ]; then
+      last=$now
+      since=$(date +%s%N)
+    elif [ $(($(date +%s%N) - since)) -ge 500000000 ]; then
+      return 0
+    fi
+    [ "$SECONDS" -lt "$end" ] || e2e_fail "the screen never stood still"
+    sleep 0.05
+  done
+}
+
 # The Linux build's sample generator and program: the data of the tests, and
 # the results mapkod.exe must match byte for byte.
 e2e_linux_build() {
@@ -98,10 +117,15 @@ $E2E_WINE $WIN_CONSOLE_PROBE state $logs/after.log; echo AFTER; (exit \$s)"
 # console API), and in the pane the shell's AFTER shows in the default colours
 # with the cursor shown.
 e2e_console_as_found() {
-  local logs=$1 what=$2 row
-  e2e_wait_for AFTER 20
-  row=$(e2e_screen_colours | grep -F AFTER)
-  [[ "$row" == *$'\e[39m\e[49mAFTER'* || "$row" == AFTER* ]] ||
+  local logs=$1 what=$2 row sgr
+  # The program may leave the cursor in the last column, as on Linux: AFTER
+  # then wraps, and the rows are read joined.
+  e2e_until 20 eval 'e2e_tmux capture-pane -p -J -t "$E2E_SESSION" | grep -qF AFTER' || e2e_fail "$what: no AFTER"
+  row=$(e2e_tmux capture-pane -p -J -e -t "$E2E_SESSION" | grep -F AFTER)
+  # The colour changes before AFTER on its row end in the default colours
+  # (or there are none).
+  sgr=$(grep -oE $'\e\\[[0-9;]*m' <<<"${row%%AFTER*}" | tail -2 | tr -d '\n' || true)
+  [[ -z "$sgr" || "$sgr" == *$'\e[39m\e[49m' || "$sgr" == *$'\e[0m' || "$sgr" == *$'\e[m' ]] ||
     e2e_fail "$what: AFTER not in the default colours: $(printf %q "$row")"
   [ "$(e2e_cursor | cut -d' ' -f1)" = 1 ] || e2e_fail "$what: cursor left hidden"
   e2e_until 10 test -s "$logs/after.log" || e2e_fail "$what: no console state after the run"

@@ -3,9 +3,12 @@
 # same data. The report in the viewer, Esc, "Podmienic ?", T: AS.DBF, DOW.DBF,
 # zdublowa.prn and both index files come out byte for byte as the Linux build
 # writes them, and no other file. N leaves the tables as they were, and so
-# does Ctrl+C in the viewer. Every run leaves the console as found.
+# does Ctrl+C in the viewer; an error answered with Quit ends the program
+# with code 1 and error.log. Every run leaves the console as found.
 source "$(dirname "$0")/lib.sh"
 e2e_linux_build
+TABLES="/usr/bin/python3 $MAPKOD_SOURCE_DIR/tests/e2e/job_tables.py"
+need "python3-dbf (the dbf module of /usr/bin/python3)" /usr/bin/python3 -c "import dbf"
 
 base=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$base"' EXIT
@@ -23,6 +26,7 @@ fresh() {
 
 to_question() {
   e2e_wait_for "| NEW_INDEKS |" 30
+  e2e_wait_still
   e2e_keys Escape
   e2e_wait_for "Podmienic ?" 20
 }
@@ -72,12 +76,29 @@ passed=$((passed + 1))
 fresh win
 e2e_start_watched "$base/win" "$base/win.logs"
 e2e_wait_for "| NEW_INDEKS |" 30
+e2e_wait_still
 e2e_keys C-c
 code=$(e2e_wait_exit 30)
 [ "$code" = 1 ] || e2e_fail "Ctrl+C: exit code $code"
 e2e_screen | grep -qF "Cancelled at: " || e2e_fail "Ctrl+C: no cancel message"
 e2e_console_as_found "$base/win.logs" "Ctrl+C"
 same_tables win Ctrl+C
+passed=$((passed + 1))
+
+# --- an error answered with Quit ----------------------------------------------------
+fresh win
+rm "$base/win/DOW.DBF"
+$TABLES write-without "$base/win/DOW.DBF" MAG
+e2e_start_watched "$base/win" "$base/win.logs"
+to_question
+e2e_keys t
+e2e_wait_for "Error BASE/1003  Variable does not exist: MAG" 30
+e2e_screen | grep -qF " Quit    Retry " || e2e_fail "buttons are not Quit and Retry"
+e2e_keys q
+code=$(e2e_wait_exit 30)
+[ "$code" = 1 ] || e2e_fail "Quit: exit code $code"
+e2e_console_as_found "$base/win.logs" "Quit"
+[ -s "$base/win/error.log" ] || e2e_fail "no error.log"
 passed=$((passed + 1))
 
 echo "$passed passed, 0 failed"

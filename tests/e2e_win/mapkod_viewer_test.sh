@@ -27,6 +27,7 @@ prepare() {
 # drive: Alt+W to KOPIA.TXT, F5, Alt+E to an address, then N at the question.
 drive() {
   e2e_wait_for "| NEW_INDEKS |" 30
+  e2e_wait_still
   e2e_keys M-w
   e2e_wait_for "Kopiowac do pliku TXT:"
   e2e_keys K O P I A . T X T Enter
@@ -36,6 +37,7 @@ drive() {
   e2e_wait_for "Wcisnij dowolny klawisz"
   e2e_keys Space
   e2e_until 20 eval '! e2e_shows "Wcisnij dowolny klawisz"' || e2e_fail "print did not end"
+  e2e_wait_still  # the viewer draws its window anew after a print
   e2e_keys M-e
   e2e_wait_for "e_mail:"
   e2e_keys a @ b . p l Enter Enter
@@ -59,15 +61,21 @@ drive
 code=$(e2e_wait_exit 30)
 [ "$code" = 0 ] || e2e_fail "exit code $code"
 
-for f in KOPIA.TXT WYDRUK.PRN; do
+# The program makes its file names lower case (SET DIRCASE), on both systems.
+for f in kopia.txt wydruk.prn; do
   [ -s "$base/win/$f" ] || e2e_fail "$f missing or empty"
   cmp "$base/linux/$f" "$base/win/$f" >&2 || e2e_fail "$f differs from the Linux build's"
 done
 pdf=$(find "$base/win" -maxdepth 2 -ipath "$base/win/pdf/*.pdf" | head -1)
-[ -n "$pdf" ] || e2e_fail "no PDF under PDF/: $(ls -R "$base/win")"
+[ -n "$pdf" ] || e2e_fail "no PDF under pdf/: $(ls -R "$base/win")"
 qpdf --check "$pdf" >/dev/null || e2e_fail "qpdf rejects $pdf"
-# The stand-in wrote down its arguments (UTF-16); the PDF is attached.
+# The stand-in wrote down its arguments (UTF-16, each after its length): the
+# same as the Linux build passes, the PDF attached.
 [ -s "$base/win/args.bin" ] || e2e_fail "the mailer did not run"
-tr -d '\000' <"$base/win/args.bin" | grep -qa -- "-attach" || e2e_fail "mailer arguments: $(tr -d '\000' <"$base/win/args.bin")"
+args=$(tr -d '\000' <"$base/win/args.bin" | tr -c '[:print:]' '|')
+for a in $(tr " " "_" <"$base/linux/args.txt"); do
+  [[ "$args" == *"|${a//_/ }"* ]] || e2e_fail "mailer argument $a missing: $args"
+done
 grep -qx -- "-attach" "$base/linux/args.txt" || e2e_fail "Linux build: mailer not run as expected"
+[[ "$args" == *"|-attach|PDF\\lowa.PDF"* ]] || e2e_fail "no PDF attached: $args"
 echo "3 passed, 0 failed"
