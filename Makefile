@@ -78,9 +78,11 @@ windows:
 
 # The Windows build's tests under Wine: each unit-test binary started once,
 # and the end-to-end scripts driving mapkod.exe in tmux. The sample data and
-# the Linux results they compare with come from the normal build.
-test-windows: windows
-	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# the Linux results they compare with come from the normal build's program.
+# Not part of `make test` (it would take the whole run past 45 minutes on two
+# cores); .ci/run adds it when the time allows.
+test-windows: setup-test windows
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAPKOD_WERROR=ON)
 	@ninja -C $(BUILD) mapkod mapkod-sample
 	@$(TIMED) "tests (Windows, under Wine)" ctest --test-dir $(WIN_BUILD) --output-on-failure -j2 -L wine
 

@@ -60,7 +60,7 @@ int keyCode(const ConsoleKey& k) {
     case VK_ESCAPE: return 27;
     case VK_RETURN: return 13;
     case VK_BACK: return 8;
-    case VK_TAB: return shift ? 271 : 9;
+    case VK_TAB: return shift ? specialKeyCode(K::BackTab, shift, ctrl, alt) : 9;
     default: break;
   }
   if (alt && !altGrLetter && ((k.vk >= 'A' && k.vk <= 'Z') || (k.vk >= '0' && k.vk <= '9')))

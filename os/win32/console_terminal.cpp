@@ -92,9 +92,11 @@ LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
 class ConsoleTerminal final : public Terminal {
  public:
   ConsoleTerminal(int rows, int cols) : rows_(rows), cols_(cols) {
-    // Keys only: no line editing, echo, mouse or window events; Ctrl+C as a
-    // key. Quick-edit (selecting with the mouse) stays as the user set it.
-    SetConsoleMode(g_con.in, g_con.inMode & (ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE));
+    // Keys and buffer size changes only: no line editing, echo or mouse;
+    // Ctrl+C as a key. Quick-edit (selecting with the mouse) stays as the
+    // user set it.
+    SetConsoleMode(g_con.in, (g_con.inMode & (ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE)) |
+                                 ENABLE_WINDOW_INPUT);
     // Processed output makes the bell ring instead of showing as a glyph.
     SetConsoleMode(g_con.out, g_con.outMode | ENABLE_PROCESSED_OUTPUT);
     // The events outlive the terminal: a close handler may still wait on one.
@@ -125,6 +127,7 @@ class ConsoleTerminal final : public Terminal {
     const int64_t deadline = nowMs() + std::max(timeoutMs, 0);
     for (bool first = true;; first = false) {
       drainInput();
+      if (redrawAll_ && screen_) render();
       if (!keys_.empty()) {
         const int k = keys_.front();
         keys_.pop_front();
@@ -147,9 +150,12 @@ class ConsoleTerminal final : public Terminal {
 
   void restore() override {
     if (restored_) return;
-    if (dirty_ && screen_) render();
+    if ((dirty_ || redrawAll_) && screen_) render();
     restored_ = true;
-    if (InterlockedExchange(&g_con.active, 0)) restoreConsoleState(true);
+    if (InterlockedExchange(&g_con.active, 0)) {
+      if (screen_) leaveCursorBelow(rowBelowContent(*screen_));
+      restoreConsoleState(true);
+    }
     SetConsoleCtrlHandler(onControl, FALSE);
     SetUnhandledExceptionFilter(previousFilter_);
     SetEvent(g_con.done);
@@ -178,6 +184,13 @@ class ConsoleTerminal final : public Terminal {
 
   bool ending() const override { return g_con.terminate != 0; }
 
+  void invalidate() override {
+    redrawAll_ = true;
+    dirty_ = true;
+    cursorPos_ = COORD{-1, -1};
+    cursorShown_ = -1;
+  }
+
  private:
   // Moves every event waiting in the console's input into keys_, without
   // waiting. The break key sets the flag instead of becoming a key.
@@ -189,6 +202,8 @@ class ConsoleTerminal final : public Terminal {
       DWORD got = 0;
       if (!ReadConsoleInputW(g_con.in, records, std::min<DWORD>(count, 64), &got) || got == 0) return;
       for (DWORD i = 0; i < got; ++i) {
+        // A changed buffer may have lost what was shown.
+        if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) invalidate();
         if (records[i].EventType != KEY_EVENT) continue;
         const KEY_EVENT_RECORD& e = records[i].Event.KeyEvent;
         if (!e.bKeyDown) continue;
@@ -214,7 +229,7 @@ class ConsoleTerminal final : public Terminal {
       const Cell* want = s.rowCells(r);
       const Cell* have = &shown_[size_t(r) * size_t(cols_)];
       for (int c = 0; c < cols; ++c) {
-        if (want[c] == have[c]) continue;
+        if (!redrawAll_ && want[c] == have[c]) continue;
         top = std::min(top, r);
         bottom = r;
         left = std::min(left, c);
@@ -257,11 +272,24 @@ class ConsoleTerminal final : public Terminal {
       cursorShown_ = s.cursorVisible();
     }
     dirty_ = false;
+    redrawAll_ = false;
     lastRender_ = nowMs();
+  }
+
+  // The cursor at the start of `row`, so that what the shell writes next
+  // starts on a fresh line; below the last row the console scrolls by one.
+  void leaveCursorBelow(int row) {
+    const SHORT y = SHORT(g_con.window.Top + std::min(row, rows_ - 1));
+    SetConsoleCursorPosition(g_con.out, COORD{g_con.window.Left, y});
+    if (row >= rows_) {
+      DWORD n = 0;
+      WriteConsoleW(g_con.out, L"\n", 1, &n, nullptr);
+    }
   }
 
   int rows_, cols_;
   const ScreenImage* screen_ = nullptr;
+  bool redrawAll_ = false;  // the console may have lost what was shown
   bool dirty_ = false;
   bool restored_ = false;
   int64_t lastRender_ = 0;

@@ -114,14 +114,15 @@ $E2E_WINE $WIN_CONSOLE_PROBE state $logs/after.log; echo AFTER; (exit \$s)"
 
 # e2e_console_as_found LOGDIR WHAT: after e2e_start_watched, once the program
 # has ended, the console is as it was (mode, size, colours, cursor through the
-# console API), and in the pane the shell's AFTER shows in the default colours
-# with the cursor shown.
+# console API), and in the pane the shell's AFTER shows on a fresh line in the
+# default colours with the cursor shown.
 e2e_console_as_found() {
   local logs=$1 what=$2 row sgr
-  # The program may leave the cursor in the last column, as on Linux: AFTER
-  # then wraps, and the rows are read joined.
-  e2e_until 20 eval 'e2e_tmux capture-pane -p -J -t "$E2E_SESSION" | grep -qF AFTER' || e2e_fail "$what: no AFTER"
-  row=$(e2e_tmux capture-pane -p -J -e -t "$E2E_SESSION" | grep -F AFTER)
+  e2e_wait_for AFTER 20
+  # On a fresh line: the program left the cursor at the start of a row below
+  # everything it showed.
+  e2e_screen | grep -qx "AFTER *" || e2e_fail "$what: AFTER not on a fresh line: $(e2e_screen | grep -F AFTER)"
+  row=$(e2e_screen_colours | grep -F AFTER)
   # The colour changes before AFTER on its row end in the default colours
   # (or there are none).
   sgr=$(grep -oE $'\e\\[[0-9;]*m' <<<"${row%%AFTER*}" | tail -2 | tr -d '\n' || true)
