@@ -3,6 +3,8 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 RELEASE_BUILD ?= build-release
 CLANG_BUILD ?= build-clang
+# The Windows cross build (mingw-w64) and its Wine prefix.
+WIN_BUILD ?= build-win
 # $(call configure,DIR,OPTIONS): configures a build tree, quietly.
 configure = cmake -S . -B $(1) -G Ninja -Wno-dev $(2) >/dev/null
 TIMED = scripts/timed
@@ -10,7 +12,7 @@ TIMED = scripts/timed
 # to be compiled and checked, not measured.
 NO_BENCH = -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 
-.PHONY: all setup setup-test build demo test test-fast asan release clang install clean bench bench-job
+.PHONY: all setup setup-test build demo test test-fast asan release clang install clean bench bench-job windows test-windows
 
 all: build
 
@@ -66,6 +68,24 @@ clang: setup-test
 	@$(TIMED) "build (clang++)" ninja -C $(CLANG_BUILD)
 	@$(TIMED) "tests (clang++)" ctest --test-dir $(CLANG_BUILD) --output-on-failure -j2
 
+# mapkod.exe, statically linked (one file to copy into a data directory), and
+# the Windows unit tests and probes: only what the Wine tests run.
+windows:
+	@scripts/setup-deps build windows
+	@cmake -S . -B $(WIN_BUILD) -G Ninja -Wno-dev --toolchain $(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DMAPKOD_WERROR=ON >/dev/null
+	@$(TIMED) "build (Windows, mingw-w64)" ninja -C $(WIN_BUILD)
+
+# The Windows build's tests under Wine: each unit-test binary started once,
+# and the end-to-end scripts driving mapkod.exe in tmux. The sample data and
+# the Linux results they compare with come from the normal build's program.
+# Not part of `make test` (it would take the whole run past 45 minutes on two
+# cores); .ci/run adds it when the time allows.
+test-windows: setup-test windows
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAPKOD_WERROR=ON)
+	@ninja -C $(BUILD) mapkod mapkod-sample
+	@$(TIMED) "tests (Windows, under Wine)" ctest --test-dir $(WIN_BUILD) --output-on-failure -j2 -L wine
+
 # Installs the program and its manual page under PREFIX (default /usr/local).
 PREFIX ?= /usr/local
 install: build
@@ -84,4 +104,4 @@ bench-job: setup-test
 	@bench/run_job_bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(WIN_BUILD)

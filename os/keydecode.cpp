@@ -2,50 +2,21 @@
 // (ESC [ params final), SS3 sequences (ESC O final) and Esc before a key for
 // Alt. A special sequence is reduced to its plain form and looked up in one
 // table; its modifier parameter (2 shift, 3 alt, 5 ctrl, ...) then picks the
-// column of the key-code table. An Esc before a special sequence is Alt, as
+// column of the key-code table (os/keytable.h). An Esc before a special sequence is Alt, as
 // rxvt sends it (Alt+F5 is ESC ESC [15~).
 #include "os/keydecode.h"
 
 #include <cctype>
 
 #include "os/glyphs.h"
+#include "os/keytable.h"
 
 namespace {
 
 enum Key { UP, DOWN, RIGHT, LEFT, HOME, END, INS, DEL, PGUP, PGDN, BACKTAB,
            F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, NKEYS };
-
-struct KeyRow {
-  int plain, shift, ctrl, alt;
-};
-
-// Codes as the console input delivers them (shifted movement keys are the
-// plain ones).
-constexpr KeyRow kKeys[NKEYS] = {
-    {5, 5, 397, 408},      // Up
-    {24, 24, 401, 416},    // Down
-    {4, 4, 2, 413},        // Right
-    {19, 19, 26, 411},     // Left
-    {1, 1, 29, 407},       // Home
-    {6, 6, 23, 415},       // End
-    {22, 22, 402, 418},    // Ins
-    {7, 7, 403, 419},      // Del
-    {18, 18, 31, 409},     // PgUp
-    {3, 3, 30, 417},       // PgDn
-    {271, 271, 271, 271},  // Shift+Tab
-    {28, -10, -20, -30},   // F1
-    {-1, -11, -21, -31},   // F2
-    {-2, -12, -22, -32},   // F3
-    {-3, -13, -23, -33},   // F4
-    {-4, -14, -24, -34},   // F5
-    {-5, -15, -25, -35},   // F6
-    {-6, -16, -26, -36},   // F7
-    {-7, -17, -27, -37},   // F8
-    {-8, -18, -28, -38},   // F9
-    {-9, -19, -29, -39},   // F10
-    {-40, -42, -44, -46},  // F11
-    {-41, -43, -45, -47},  // F12
-};
+// In the order of SpecialKey (os/keytable.h), whose codes they give.
+static_assert(int(BACKTAB) == int(SpecialKey::BackTab) && NKEYS == int(SpecialKey::F12) + 1);
 
 // The special keys as terminals send them without modifiers, after the ESC:
 // CSI forms (xterm, tmux, rxvt, the Linux console) and SS3 forms (keypad in
@@ -75,15 +46,11 @@ int lookup(std::string_view plain) {
   return -1;
 }
 
-// The xterm modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl). Ctrl wins over
-// Alt, Alt over Shift, as the PC keyboard reports one of them.
+// The xterm modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl); the codes come
+// from the key table both terminals share.
 int withModifier(int key, int mod) {
-  const KeyRow& r = kKeys[key];
-  int bits = mod > 1 ? mod - 1 : 0;
-  if (bits & 4) return r.ctrl;
-  if (bits & 2) return r.alt;
-  if (bits & 1) return r.shift;
-  return r.plain;
+  const int bits = mod > 1 ? mod - 1 : 0;
+  return specialKeyCode(SpecialKey(key), bits & 1, bits & 4, bits & 2);
 }
 
 // The modifier parameter with the Alt bit added.

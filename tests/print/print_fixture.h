@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,9 +53,39 @@ inline std::string crlf(const std::vector<std::string>& lines) {
   return s;
 }
 
+// The printer file of these tests is a plain file ("LPT1" becomes
+// "LPT1.prn"). Windows keeps device names with any extension for the
+// devices, so there this opener writes such a name as an ordinary file,
+// where TempDir reads it back; other names take the plain opener.
+class TestPrinterFile final : public PrinterSink {
+ public:
+  TestPrinterFile(const std::string& name, bool append)
+      : out_(fileSystemPath(name), std::ios::binary | (append ? std::ios::app : std::ios::trunc)) {}
+  bool ok() const { return bool(out_); }
+  bool write(std::string_view bytes) override { return bool(out_.write(bytes.data(), std::streamsize(bytes.size()))); }
+  bool close() override {
+    out_.close();
+    return !out_.fail();
+  }
+
+ private:
+  std::ofstream out_;
+};
+
+inline std::unique_ptr<PrinterSink> openTestPrinterFile(CoreRuntime& rt, const std::string& name, bool append,
+                                                        int& oscode) {
+  if (!isDeviceName(name)) return openPlainPrinterFile(rt, name, append, oscode);
+  const bool hasExtension = name.find('.') != std::string::npos;
+  auto sink = std::make_unique<TestPrinterFile>(hasExtension ? name : name + ".prn", append);
+  if (sink->ok()) return sink;
+  oscode = OS_ACCESS_DENIED;
+  return nullptr;
+}
+
 class PrintFixture : public ::testing::Test {
  protected:
   PrintFixture() {
+    rt.out.setOpener(&openTestPrinterFile);
     errors = &recordErrors(rt);
     rt.memvars.declarePublic("M_DRUKARKA", Value(""));
     rt.memvars.declarePublic("M_LPT", Value("LPT1"));

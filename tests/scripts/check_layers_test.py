@@ -34,6 +34,10 @@ CLEAN = {
     "viewer/readtext.cpp": '#include "storage/table.h"\n#include "runtime/runtime.h"\n',
     "tests/os/posix/pty_test.cpp": "#include <pty.h>\n",
     "tests/storage/held_posix_test.cpp": "#include <sys/file.h>\n",
+    "os/win32/file_system.cpp": '#include "os/file_system.h"\n#include <windows.h>\n',
+    "tests/os/win32/keys_test.cpp": "#include <windows.h>\n",
+    "tests/support/held_file_win32.cpp": "#include <windows.h>\n",
+    "tests/e2e_win/probe/console_probe.cpp": "#include <windows.h>\n",
 }
 
 
@@ -53,6 +57,9 @@ class CheckLayers(unittest.TestCase):
             ("os/glyphs.cpp", "#include <sys/ioctl.h>\n", "<sys/ioctl.h> outside os/<backend>/"),
             ("tests/storage/table_test.cpp", "#include <fcntl.h>\n", "<fcntl.h> outside os/<backend>/"),
             ("print/dispatch.cpp", "#include <cups/cups.h>\n", "<cups/cups.h> outside"),
+            ("console/screen.cpp", "#include <windows.h>\n", "<windows.h> outside os/<backend>/"),
+            ("tests/support/testing.cpp", "#include <windows.h>\n", "<windows.h> outside os/<backend>/"),
+            ("core/files.cpp", '#include "os/win32/wide_text.h"\n', "win32 backend"),
             ("newlayer/x.cpp", '#include "core/files.h"\n', "no place in the layer table"),
         ]
         for path, text, expected in cases:

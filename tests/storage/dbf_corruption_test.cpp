@@ -77,6 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
                                         kEnd + kRecord},
         BadCase{"record length disagrees with the fields", header(0x03, 98, 12) + kGoodFields + kRecord}));
 
+// Not on Windows: the table stays open for sole use while the error waits
+// for an answer, and a Windows share mode keeps every other writer out, so
+// nothing can repair the file meanwhile.
+#ifndef _WIN32
 TEST_F(StorageTest, RetryRereadsAFileRepairedMeanwhile) {
   std::string good = header(0x03, 98, 8) + kGoodFields + kRecord;
   dir.write("t.dbf", header(0x03, 98, 8) + descriptor("NAME", 'X', 4) + descriptor("QTY", 'N', 3) + kEnd + kRecord);
@@ -101,6 +105,7 @@ TEST_F(StorageTest, RetryRereadsAFileRepairedMeanwhile) {
   EXPECT_EQ(fieldGet(rt, "FIELD", "NAME").str(), "abcd");
   EXPECT_EQ(fieldGet(rt, "FIELD", "QTY").num(), 12);
 }
+#endif
 
 TEST_F(StorageTest, FoxProVersionEndsFieldsAtATypeZeroDescriptor) {
   dir.write("fox.dbf", header(0x30, 130, 8) + descriptor("NAME", 'C', 4) + descriptor("QTY", 'N', 3) +

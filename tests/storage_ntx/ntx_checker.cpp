@@ -1,10 +1,11 @@
 #include "ntx_checker.h"
 
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
+
+#include "tests/support/testing.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ std::string NtxCheck::report() const {
 
 NtxCheck checkNtx(const std::string& path, bool halfFull) {
   NtxCheck c;
-  std::ifstream in(path, std::ios::binary);
-  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string file = readFile(path);
   auto problem = [&](const std::string& s) {
     if (c.problems.size() < 20) c.problems.push_back(s);
   };

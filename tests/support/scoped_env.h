@@ -10,20 +10,25 @@ class ScopedComputerName {
  public:
   explicit ScopedComputerName(const char* name) {
     if (const char* old = std::getenv("COMPUTERNAME")) old_ = old;
-    if (name)
-      setenv("COMPUTERNAME", name, 1);
-    else
-      unsetenv("COMPUTERNAME");
+    set(name);
   }
-  ~ScopedComputerName() {
-    if (old_)
-      setenv("COMPUTERNAME", old_->c_str(), 1);
-    else
-      unsetenv("COMPUTERNAME");
-  }
+  ~ScopedComputerName() { set(old_ ? old_->c_str() : nullptr); }
   ScopedComputerName(const ScopedComputerName&) = delete;
   ScopedComputerName& operator=(const ScopedComputerName&) = delete;
 
  private:
+  static void set(const char* name) {
+#ifdef _WIN32
+    // The C runtime's copy and the process environment both (an empty value
+    // removes the variable).
+    _putenv_s("COMPUTERNAME", name ? name : "");
+#else
+    if (name)
+      setenv("COMPUTERNAME", name, 1);
+    else
+      unsetenv("COMPUTERNAME");
+#endif
+  }
+
   std::optional<std::string> old_;
 };

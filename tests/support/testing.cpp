@@ -1,5 +1,7 @@
 #include "tests/support/testing.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +12,37 @@
 #include <thread>
 #include <vector>
 
+
 namespace fs = std::filesystem;
+
+bool isDeviceName(const std::string& path) {
+#ifdef _WIN32
+  std::string base = fs::path(path).filename().string();
+  base = base.substr(0, base.find('.'));
+  for (char& c : base) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
+         base[3] <= '9';
+#else
+  (void)path;
+  return false;
+#endif
+}
+
+fs::path fileSystemPath(const std::string& path) {
+#ifdef _WIN32
+  // The \\?\ form of a full path names a file even where the last part is
+  // a device name.
+  if (isDeviceName(path)) {
+    // Not fs::absolute: GetFullPathName turns a device name into the device.
+    fs::path p(path);
+    std::wstring full = (p.is_absolute() ? p : fs::current_path() / p).wstring();
+    std::replace(full.begin(), full.end(), L'/', L'\\');
+    return fs::path(LR"(\\?\)" + full);
+  }
+#endif
+  return fs::path(path);
+}
 
 TempDir::TempDir() {
   std::error_code ec;
@@ -35,7 +67,13 @@ TempDir::~TempDir() {
   // Nothing sensible to do in a destructor when this fails; the directory is
   // removed anyway.
   if (!oldCwd_.empty()) fs::current_path(oldCwd_, ec);
+#ifdef _WIN32
+  // By the \\?\ form of the path, so that files named like devices
+  // ("LPT1.prn") go as files and are not taken for the devices.
+  fs::remove_all(fs::path(LR"(\\?\)" + fs::path(path_).make_preferred().wstring()), ec);
+#else
   fs::remove_all(path_, ec);
+#endif
 }
 
 void TempDir::write(const std::string& name, const std::string& bytes) const { writeFile(path_ + "/" + name, bytes); }
@@ -44,10 +82,28 @@ std::string TempDir::read(const std::string& name) const { return readFile(path_
 
 bool TempDir::exists(const std::string& name) const {
   std::error_code ec;
-  return fs::exists(path_ + "/" + name, ec);
+  if (!fs::exists(fileSystemPath(path_ + "/" + name), ec)) return false;
+#ifdef _WIN32
+  // Windows finds a name in any letter case; the tests mean the name as
+  // stored, as on Linux.
+  fs::path at = path_;
+  for (const fs::path& part : fs::path(name)) {
+    bool found = false;
+    for (const auto& e : fs::directory_iterator(at, ec)) found = found || e.path().filename() == part;
+    if (!found) return false;
+    at /= part;
+  }
+#endif
+  return true;
 }
 
 bool runSystemPython(const std::string& program, std::string& out) {
+#ifdef _WIN32
+  // The reader is Debian's python3-dbf; a Windows build has neither.
+  (void)program;
+  (void)out;
+  return false;
+#else
   std::string cmd = "/usr/bin/python3 -c '" + program + "' 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return false;
@@ -55,18 +111,25 @@ bool runSystemPython(const std::string& program, std::string& out) {
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   return pclose(p) == 0;
+#endif
 }
 
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
+  std::ifstream in(fileSystemPath(path), std::ios::binary);
+  if (!in) {
+#ifdef _WIN32
+    std::string bytes;
+    if (readHeldFile(path, bytes)) return bytes;
+#endif
+    return {};
+  }
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(fileSystemPath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
@@ -92,16 +155,41 @@ RecordingErrors& recordErrors(CoreRuntime& rt) {
   return ref;
 }
 
+#ifndef _WIN32
+namespace {
+
+bool executable(const fs::path& p) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(p, ec);
+  constexpr fs::perms anyExec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  return !ec && fs::is_regular_file(st) && (st.permissions() & anyExec) != fs::perms::none;
+}
+
+}  // namespace
+#endif
+
 bool haveProgram(const std::string& name) {
+#ifdef _WIN32
+  // The tools the tests look for (qpdf, pdftotext, CUPS's) are Linux
+  // programs, which a Windows test binary cannot start.
+  (void)name;
+  return false;
+#else
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path ? path : "");
   std::string dir;
   while (std::getline(dirs, dir, ':'))
-    if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    if (!dir.empty() && executable(dir + "/" + name)) return true;
   return false;
+#endif
 }
 
 bool strictTesting() {
+#ifdef _WIN32
+  // Every tool a test needs is a Linux program (see haveProgram): under Wine
+  // its checks are skipped, also in CI, and the Linux build makes them.
+  return false;
+#endif
   const char* ci = std::getenv("CI");
   return ci && *ci;
 }

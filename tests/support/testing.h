@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,8 +67,23 @@ std::vector<TraceLine> cancelTrace(const ScreenImage& s);
 // fails.
 bool runSystemPython(const std::string& program, std::string& out);
 
-// Reads a file's bytes by path; "" when missing.
+// Windows keeps the names of its devices (CON, PRN, AUX, NUL, COM1-9,
+// LPT1-9), with any extension, for the devices: "LPT1.prn" is the port. True
+// for such a name on Windows; never on Linux, where they are plain names.
+bool isDeviceName(const std::string& path);
+// The path by which the tests reach a file, device names included (on
+// Windows their \\?\ form, which names the file).
+std::filesystem::path fileSystemPath(const std::string& path);
+
+// Reads a file's bytes by path; "" when missing. On Windows also a file this
+// process holds for sole use, which Linux lets a test read anyway.
 std::string readFile(const std::string& path);
+#ifdef _WIN32
+// The bytes of a file this process holds in a share mode that refuses
+// another open, read through its own handle (held_file_win32.cpp); false
+// when the file is not held here.
+bool readHeldFile(const std::string& path, std::string& bytes);
+#endif
 void writeFile(const std::string& path, const std::string& bytes);
 
 // True when a program of that name is on PATH.

@@ -1,0 +1,20 @@
+#include "os/environment.h"
+
+#include <windows.h>
+
+#include "os/win32/wide_text.h"
+
+std::string computerName() {
+  wchar_t name[256];
+  DWORD n = GetEnvironmentVariableW(L"COMPUTERNAME", name, 256);
+  if (n > 0 && n < 256) return os::win32::narrow(std::wstring_view(name, n));
+  n = 256;
+  if (GetComputerNameW(name, &n)) return os::win32::narrow(std::wstring_view(name, n));
+  return "";
+}
+
+LocalDateTime localDateTime() {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}

@@ -1,0 +1,62 @@
+// The Windows print system without a printer: ports are devices written
+// byte for byte, and a printer that is not installed is not found, not
+// ready, cannot be drawn on and takes no job. Printing to a real queue
+// runs under Wine in tests/e2e_win.
+#include "os/printing.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/testing.h"
+
+namespace {
+
+constexpr const char* kNoPrinter = "mapkod-no-such-printer";
+
+TEST(Win32PrintSystem, PortsAreTheDevicesOfTheirNames) {
+  EXPECT_EQ(os::portDevice(true, 1), "LPT1");
+  EXPECT_EQ(os::portDevice(true, 6), "LPT6");
+  EXPECT_EQ(os::portDevice(false, 1), "COM1");
+  EXPECT_EQ(os::portDevice(false, 4), "COM4");
+}
+
+TEST(Win32PrintSystem, APortIsWrittenStraightThroughUnchanged) {
+  TempDir dir;
+  dir.write("port.out", "");
+  int oscode = 0;
+  auto port = os::defaultPrintSystem().openPort(dir.path() + "/port.out", oscode);
+  ASSERT_TRUE(port) << oscode;
+  const std::string bytes("\r\n\x1b(s3B\x0cL\x08/\x1a\0\xff", 13);
+  EXPECT_TRUE(port->write(bytes));
+  EXPECT_TRUE(port->write("tail\n"));
+  EXPECT_TRUE(port->close());
+  EXPECT_TRUE(port->close());
+  EXPECT_EQ(dir.read("port.out"), bytes + "tail\n");
+
+  auto missing = os::defaultPrintSystem().openPort(dir.path() + "/nodir/port", oscode);
+  EXPECT_EQ(missing, nullptr);
+  EXPECT_EQ(oscode, OS_PATH_NOT_FOUND);
+}
+
+TEST(Win32PrintSystem, APrinterThatIsNotInstalledIsNeitherFoundNorReady) {
+  os::PrintSystem& ps = os::defaultPrintSystem();
+  EXPECT_EQ(ps.findQueue(kNoPrinter), "");
+  EXPECT_EQ(ps.findQueue(""), "");
+  EXPECT_FALSE(ps.ready(kNoPrinter));
+  EXPECT_FALSE(ps.ready(""));
+  auto device = ps.newDevice(kNoPrinter);
+  EXPECT_FALSE(device->Create()) << "Cannot Create Printer";
+
+  int oscode = 0;
+  auto job = ps.openQueueJob(kNoPrinter, "mapkod", oscode);
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(job->write("bytes"));
+  EXPECT_FALSE(job->close()) << "the spooler took a job for no printer";
+
+  TempDir dir;
+  dir.write("r.prn", "report");
+  std::string error;
+  EXPECT_FALSE(ps.submitFile(kNoPrinter, dir.path() + "/r.prn", "mapkod", os::JobFormat::Raw, error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace

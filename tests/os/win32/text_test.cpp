@@ -1,0 +1,55 @@
+// Code page 852 texts and UTF-16 at the Windows calls, and the computer
+// name from COMPUTERNAME.
+#include "os/win32/wide_text.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "os/environment.h"
+#include "tests/support/testing.h"
+
+namespace {
+
+using os::win32::narrow;
+using os::win32::widen;
+
+TEST(WideText, EveryByteComesBackAndAsciiStaysAsItIs) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all.push_back(char(b));
+  const std::wstring wide = widen(all);
+  ASSERT_EQ(wide.size(), all.size());
+  for (int b = 1; b < 128; ++b) EXPECT_EQ(int(wide[size_t(b - 1)]), b);
+  bool lossless = true;
+  EXPECT_EQ(narrow(wide, &lossless), all);
+  EXPECT_TRUE(lossless);
+}
+
+TEST(WideText, PolishLettersAndFramesAreTheirUnicodeCharacters) {
+  EXPECT_EQ(widen("\xA5\xA4\x86\x8F\xA9\xA8\x88\x9D\xE4\xE3\xA2\xE0\x98\x97\xBE\xBD\xAB\x8D"),
+            L"\u0105\u0104\u0107\u0106\u0119\u0118\u0142\u0141\u0144\u0143\u00F3\u00D3\u015B\u015A\u017C\u017B"
+            L"\u017A\u0179");
+  EXPECT_EQ(widen("\xC9\xCD\xBB\xB3\xC4"), L"\u2554\u2550\u2557\u2502\u2500");
+}
+
+TEST(WideText, ACharacterTheCodePageLacksBecomesAQuestionMark) {
+  bool lossless = true;
+  EXPECT_EQ(narrow(L"a\u4E2Db\u20AC", &lossless), "a?b?");
+  EXPECT_FALSE(lossless);
+}
+
+TEST(Environment, TheComputerNameComesFromCOMPUTERNAMEInTheCodePage) {
+  wchar_t old[256];
+  const DWORD had = GetEnvironmentVariableW(L"COMPUTERNAME", old, 256);
+  SetEnvironmentVariableW(L"COMPUTERNAME", L"KASA-\u0141\u00D3D\u0179");
+  EXPECT_EQ(computerName(), "KASA-\x9D\xE0" "D\x8D");
+  // Empty or unset: the system's own name.
+  SetEnvironmentVariableW(L"COMPUTERNAME", nullptr);
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD n = MAX_COMPUTERNAME_LENGTH + 1;
+  ASSERT_TRUE(GetComputerNameW(name, &n));
+  EXPECT_EQ(computerName(), narrow(std::wstring(name, n)));
+  EXPECT_FALSE(computerName().empty());
+  SetEnvironmentVariableW(L"COMPUTERNAME", had ? old : nullptr);
+}
+
+}  // namespace
