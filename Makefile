@@ -3,7 +3,10 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 SETUP_STAMP := $(BUILD)/.deps-ok
 
-.PHONY: all setup build demo test test-fast asan clean bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_RUNS ?= 10000
+
+.PHONY: all setup build demo test test-fast asan clean bench fuzz fuzz-build
 
 all: build
 
@@ -22,7 +25,7 @@ demo: build
 
 # Every test, in the normal build and again under the address and
 # undefined-behaviour sanitizers.
-test: build
+test: build fuzz-build
 	@ctest --test-dir $(BUILD) --output-on-failure -j2
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMAPKOD_SANITIZE=ON >/dev/null
 	@ninja -C $(ASAN_BUILD)
@@ -31,8 +34,18 @@ test: build
 test-fast: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j2
 
+# The libFuzzer binaries (clang), built in their own tree; the tests give
+# each a short run (without clang they are skipped, and fail in CI).
+fuzz-build:
+	@fuzz/build $(FUZZ_BUILD)
+
+# Runs every fuzz target for FUZZ_RUNS executions, one after the other:
+# `make fuzz FUZZ_RUNS=10000000`. Findings land in $(FUZZ_BUILD)/fuzz-findings.
+fuzz: fuzz-build
+	@fuzz/run $(FUZZ_BUILD) $(FUZZ_RUNS)
+
 bench: build
 	@bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
