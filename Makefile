@@ -1,51 +1,94 @@
 # The two commands a newcomer needs: `make demo` and `make test`.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
-SETUP_STAMP := $(BUILD)/.deps-ok
-
+RELEASE_BUILD ?= build-release
+CLANG_BUILD ?= build-clang
 FUZZ_BUILD ?= build-fuzz
-FUZZ_RUNS ?= 10000
+# The second compiler: clang 16, as clang 14 cannot compile std::source_location.
+CLANG_CXX ?= clang++-16
+# $(call configure,DIR,OPTIONS): configures a build tree, quietly.
+configure = cmake -S . -B $(1) -G Ninja -Wno-dev $(2) >/dev/null
+TIMED = scripts/timed
+# Builds other than the normal one leave the benchmarks out: they are there
+# to be compiled and checked, not measured.
+NO_BENCH = -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 
-.PHONY: all setup build demo test test-fast asan clean bench fuzz fuzz-build
+.PHONY: all setup setup-test build demo test test-fast asan release clang fuzz install clean bench
 
 all: build
 
+# Building and running need less than testing: no GoogleTest, no print server.
 setup:
-	@scripts/setup-deps
+	@scripts/setup-deps build run
 
+setup-test:
+	@scripts/setup-deps build run test
+
+# The program and the sample data generator; the tests are built by `make test`.
 build: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@ninja -C $(BUILD)
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	@ninja -C $(BUILD) mapkod mapkod-sample
 
 # Generates a fresh sample data directory and runs the program in it.
 demo: build
 	@rm -rf $(BUILD)/demo-data && mkdir -p $(BUILD)/demo-data
-	@if [ -x $(BUILD)/tools/mapkod-sample ]; then $(BUILD)/tools/mapkod-sample $(BUILD)/demo-data; fi
+	@$(BUILD)/tools/mapkod-sample $(BUILD)/demo-data
 	@cd $(BUILD)/demo-data && ../mapkod
 
 # Every test, in the normal build and again under the address and
-# undefined-behaviour sanitizers.
-test: build fuzz-build
-	@ctest --test-dir $(BUILD) --output-on-failure -j2
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMAPKOD_SANITIZE=ON >/dev/null
-	@ninja -C $(ASAN_BUILD)
-	@ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2 -LE nosanitize
+# undefined-behaviour sanitizers; then the program and the tests compiled as a
+# Release build with g++ and as a build with clang++, whose tests run too.
+# Warnings are errors in all of them. Each stage says how long it took.
+test:
+	@$(MAKE) --no-print-directory test-fast asan release clang
 
-test-fast: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j2
+# The normal build's tests alone.
+test-fast: setup-test
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAPKOD_WERROR=ON)
+	@$(TIMED) "build (RelWithDebInfo, g++)" ninja -C $(BUILD)
+	@$(TIMED) "tests (RelWithDebInfo, g++)" ctest --test-dir $(BUILD) --output-on-failure -j2
 
-# The libFuzzer binaries (clang), built in their own tree; the tests give
-# each a short run (without clang they are skipped, and fail in CI).
-fuzz-build:
-	@fuzz/build $(FUZZ_BUILD)
+asan: setup-test
+	@$(call configure,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=Debug -DMAPKOD_SANITIZE=ON -DMAPKOD_WERROR=ON $(NO_BENCH))
+	@$(TIMED) "build (sanitizers)" ninja -C $(ASAN_BUILD)
+	@ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  $(TIMED) "tests (sanitizers)" ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2 -LE nosanitize
 
-# Runs every fuzz target for FUZZ_RUNS executions, one after the other:
-# `make fuzz FUZZ_RUNS=10000000`. Findings land in $(FUZZ_BUILD)/fuzz-findings.
-fuzz: fuzz-build
-	@fuzz/run $(FUZZ_BUILD) $(FUZZ_RUNS)
+# Optimisation brings warnings of its own (and once brought a g++ false
+# positive), so the Release build compiles the program and the tests; the
+# tests are the normal build's, not run again.
+release: setup-test
+	@$(call configure,$(RELEASE_BUILD),-DCMAKE_BUILD_TYPE=Release -DMAPKOD_WERROR=ON $(NO_BENCH))
+	@$(TIMED) "build (Release, g++)" ninja -C $(RELEASE_BUILD)
 
-bench: build
+# A second compiler, for its warnings and for what it compiles differently;
+# unoptimised and without debug information, which compiles fastest. All its
+# tests run, the end-to-end ones on its binary too, and so do short smoke runs
+# of the libFuzzer targets, which only clang builds (fuzz/README.md).
+clang: setup-test
+	@$(call configure,$(CLANG_BUILD),-DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DMAPKOD_WERROR=ON $(NO_BENCH))
+	@$(TIMED) "build (clang++)" ninja -C $(CLANG_BUILD)
+	@$(TIMED) "tests (clang++)" ctest --test-dir $(CLANG_BUILD) --output-on-failure -j2
+
+# The fuzz targets with every library instrumented for libFuzzer and the
+# sanitizers, in their own tree, each run for FUZZ_RUNS executions, one after
+# the other at the lowest priority: `make fuzz FUZZ_RUNS=10000000`. New inputs
+# stay in $(FUZZ_BUILD)/fuzz-corpus, findings go to $(FUZZ_BUILD)/fuzz-findings.
+FUZZ_RUNS ?= 10000
+fuzz: setup-test
+	@$(call configure,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAPKOD_FUZZ=ON $(NO_BENCH))
+	@$(TIMED) "build (fuzzers)" nice -n 10 ninja -C $(FUZZ_BUILD) -j2 fuzzers
+	@$(TIMED) "fuzz ($(FUZZ_RUNS) runs each)" fuzz/run $(FUZZ_BUILD) $(FUZZ_RUNS)
+
+# Installs the program and its manual page under PREFIX (default /usr/local).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+bench: setup-test
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	@ninja -C $(BUILD)
 	@bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)

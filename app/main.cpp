@@ -1,14 +1,16 @@
-// The program's entry: builds the runtime on the terminal, runs MAIN, and on
+// The program's entry: answers --help, --version and unknown arguments before
+// anything else, else builds the runtime on the terminal, runs MAIN, and on
 // every way out closes the tables (so nothing written is lost) and gives the
 // terminal back as it was.
 #include <cstdio>
 #include <exception>
 #include <iostream>
 
+#include "app/command_line.h"
 #include "job/mapkod_main.h"
+#include "os/terminal.h"
 #include "runtime/console_errors.h"
 #include "runtime/runtime.h"
-#include "os/terminal.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ int run() {
   std::unique_ptr<Terminal> terminal = openTerminal(whyNot);
   if (!terminal) {
     std::cerr << whyNot << '\n';
-    return 1;
+    return kExitEnded;
   }
   Runtime rt(std::move(terminal));
   rt.errorHandler = std::make_unique<ConsoleErrorHandler>(rt);
@@ -32,7 +34,7 @@ int run() {
     code = end.code;
   } catch (const std::exception& e) {
     failure = e.what();
-    code = 2;
+    code = kExitFailed;
   }
   // Whatever ended the run, what was written reaches the files and the
   // terminal is given back.
@@ -51,11 +53,12 @@ int run() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (std::optional<int> code = answerArguments(argc, argv, stdout, stderr)) return *code;
   try {
     return run();
   } catch (const std::exception& e) {
     std::cerr << "mapkod: " << e.what() << '\n';
-    return 2;
+    return kExitFailed;
   }
 }

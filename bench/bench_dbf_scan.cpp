@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "runtime/runtime.h"
 #include "core/settings.h"
+#include "runtime/runtime.h"
 #include "storage/areas.h"
 #include "storage/commands.h"
 #include "storage/dbf_area.h"

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "runtime/runtime.h"
 #include "core/text.h"
+#include "runtime/runtime.h"
 #include "storage/ntx_build.h"
 #include "storage/ntx_index.h"
 

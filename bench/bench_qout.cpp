@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <string>
 
+#include "os/terminal.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
-#include "os/terminal.h"
 
 namespace {
 

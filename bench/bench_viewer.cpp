@@ -14,9 +14,9 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/headless_terminal.h"
 #include "console/keyboard.h"
 #include "runtime/runtime.h"
-#include "console/headless_terminal.h"
 #include "viewer/readtext.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include "calc/kalk_stan.h"
 #include "console/console.h"
 #include "console/gets.h"
-#include "runtime/proc.h"
-#include "runtime/runtime.h"
 #include "core/text.h"
 #include "runtime/hotkeys.h"
+#include "runtime/proc.h"
+#include "runtime/runtime.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <array>
 
 #include "console/console.h"
-#include "os/environment.h"
 #include "core/errors.h"
+#include "core/text.h"
+#include "os/environment.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"
-#include "core/text.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "core/files.h"
-#include "runtime/runtime.h"
 #include "core/text.h"
+#include "runtime/runtime.h"
 #include "ui/helpers.h"
 
 namespace {

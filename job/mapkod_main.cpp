@@ -2,20 +2,21 @@
 
 #include "calc/kalkulator.h"
 #include "config/config.h"
+#include "console/gets.h"
+#include "core/plus.h"
+#include "core/text.h"
 #include "job/zdublowane.h"
 #include "job/zmien_indeks.h"
 #include "pdf/pdf_zenta.h"
-#include "console/gets.h"
+#include "print/register_print.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
-#include "print/register_print.h"
 #include "runtime/set.h"
-#include "core/plus.h"
-#include "core/text.h"
 #include "storage/commands.h"
 #include "ui/helpers.h"
 #include "ui/okno.h"
 #include "viewer/export_commands.h"
+#include "viewer/print_commands.h"
 #include "viewer/view_druk.h"
 
 void registerJob(Runtime& rt) {
@@ -24,6 +25,7 @@ void registerJob(Runtime& rt) {
   registerExport(rt);
   registerCalc(rt);
   registerPrint(rt);
+  registerPrintCommands(rt);
   registerPdfProcs(rt);
   rt.procs.add("ZDUBLOWANE", [](Runtime& r, ProcArgs&) {
     ZDUBLOWANE(r);

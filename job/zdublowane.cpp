@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "runtime/proc.h"
-#include "runtime/runtime.h"
 #include "core/plus.h"
 #include "core/text.h"
+#include "runtime/proc.h"
+#include "runtime/runtime.h"
 #include "storage/commands.h"
 
 namespace {

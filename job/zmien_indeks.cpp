@@ -1,10 +1,10 @@
 #include "job/zmien_indeks.h"
 
 #include "console/console.h"
-#include "runtime/proc.h"
-#include "runtime/runtime.h"
 #include "core/plus.h"
 #include "core/text.h"
+#include "runtime/proc.h"
+#include "runtime/runtime.h"
 #include "storage/commands.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // What the program learns about the computer it runs on: its name and the
-// local clock.
+// local clock. Each backend implements both (os/posix/environment.cpp); the
+// names and the rules are the same everywhere.
 #pragma once
 
 #include <string>

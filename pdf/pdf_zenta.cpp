@@ -1,10 +1,10 @@
 #include "pdf/pdf_zenta.h"
 
 #include "console/console.h"
+#include "core/text.h"
 #include "runtime/proc.h"
 #include "runtime/procs.h"
 #include "runtime/runtime.h"
-#include "core/text.h"
 #include "ui/helpers.h"
 #include "ui/okno.h"
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "os/environment.h"
 #include "core/value.h"
+#include "os/environment.h"
 
 class Runtime;
 

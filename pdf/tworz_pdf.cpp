@@ -2,15 +2,15 @@
 #include <map>
 #include <vector>
 
-#include "pdf/koduj.h"
-#include "pdf/pdf_zenta.h"
 #include "core/dirmake.h"
 #include "core/files.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "pdf/koduj.h"
+#include "pdf/pdf_zenta.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"
-#include "core/settings.h"
-#include "core/text.h"
 #include "ui/okno.h"
 
 namespace {
@@ -250,7 +250,8 @@ std::string TWORZ_PDF(Runtime& rt, std::string_view namePart) {
   _OKNO_(rt, "Tworze " + wydruk2);
 
   const std::string report = rt.var("PLIK").str();
-  int h = rt.files.open(report, FO_READ);
+  FileHandle file(rt.files, rt.files.open(report, FO_READ));
+  const int h = file.get();
   const int64_t size = h >= 0 ? rt.files.size(h) : 0;
   if (h >= 0) rt.files.seek(h, 0, FS_SET);
 
@@ -272,7 +273,7 @@ std::string TWORZ_PDF(Runtime& rt, std::string_view namePart) {
   writeXrefAndTrailer(out);
   out.flush();
 
-  if (h >= 0) rt.files.close(h);
+  file.close();
   SET(rt, SET_PRINTFILE, Value(""));
   SET(rt, SET_MARGIN, margin);
   SET(rt, SET_PRINTER, Value(false));

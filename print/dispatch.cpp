@@ -3,13 +3,13 @@
 #include "config/config.h"
 #include "console/console.h"
 #include "console/gets.h"
-#include "runtime/proc.h"
-#include "runtime/runtime.h"
-#include "runtime/set.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "print/prntypefile.h"
 #include "print/w32typefile.h"
+#include "runtime/proc.h"
+#include "runtime/runtime.h"
+#include "runtime/set.h"
 #include "ui/helpers.h"
 
 namespace {

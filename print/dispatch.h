@@ -12,8 +12,8 @@
 
 #include <string>
 
-#include "print/printers.h"
 #include "core/value.h"
+#include "print/printers.h"
 
 class Runtime;
 

@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "core/files.h"
+#include "core/settings.h"
+#include "print/typefile.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"
-#include "core/settings.h"
-#include "print/typefile.h"
 
 namespace {
 
@@ -33,8 +33,9 @@ struct RawPrint {
 void PRNTYPEFILE(Runtime& rt, const Value& fileName, int margin, long first, long last) {
   Proc proc(rt, "PRNTYPEFILE");
   proc.at(__LINE__);
-  const int handle = openTypeFile(rt, fileName);
-  if (handle < 0) return;
+  FileHandle file(rt.files, openTypeFile(rt, fileName));
+  if (!file.ok()) return;
+  const int handle = file.get();
 
   const Value oldDevice = SET(rt, SET_DEVICE, Value("PRINTER"));
   const Value oldPrinter = SET(rt, SET_PRINTER, Value(true));
@@ -85,7 +86,7 @@ void PRNTYPEFILE(Runtime& rt, const Value& fileName, int margin, long first, lon
     }
   }
 
-  rt.files.close(handle);
+  file.close();
   SET(rt, SET_DEVICE, oldDevice);
   SET(rt, SET_PRINTER, oldPrinter);
 }

@@ -2,11 +2,10 @@
 
 #include <memory>
 
-#include "runtime/runtime.h"
 #include "print/dispatch.h"
 #include "print/prntypefile.h"
 #include "print/w32typefile.h"
-#include "viewer/print_commands.h"
+#include "runtime/runtime.h"
 
 void registerPrintProcs(Runtime& rt, PrinterServices services) {
   auto ps = std::make_shared<const PrinterServices>(std::move(services));
@@ -31,7 +30,6 @@ void registerPrintProcs(Runtime& rt, PrinterServices services) {
                 a.size() > 3 ? long(a[3].num()) : 999999L);
     return Value();
   });
-  registerPrintCommands(rt);
 }
 
 void registerPrint(Runtime& rt) {

@@ -12,9 +12,9 @@
 
 #include "console/alert.h"
 #include "core/files.h"
+#include "print/typefile.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
-#include "print/typefile.h"
 
 namespace {
 
@@ -148,8 +148,8 @@ void W32TYPEFILE(Runtime& rt, const Value& fileName, const std::string& printerN
                  long first, long last, const PrinterFactory& newDevice) {
   Proc proc(rt, "W32TYPEFILE");
   proc.at(__LINE__);
-  const int handle = openTypeFile(rt, fileName);
-  if (handle < 0) return;
+  FileHandle handle(rt.files, openTypeFile(rt, fileName));
+  if (!handle.ok()) return;
 
   std::unique_ptr<PrinterDevice> printer = newDevice(printerName);
   printer->landscape = false;
@@ -157,14 +157,12 @@ void W32TYPEFILE(Runtime& rt, const Value& fileName, const std::string& printerN
   printer->copies = 1;
   if (!printer->Create()) {
     consoleAlert(rt, {"Cannot Create Printer"}, {"Ok"});
-    rt.files.close(handle);
     return;
   }
   if (printer->topMargin < 100) printer->topMargin += printer->CharHeight();
   if (!printer->StartDoc(kDocName)) {
     consoleAlert(rt, {"StartDoc() failed"}, {"Ok"});
     printer->Destroy();
-    rt.files.close(handle);
     return;
   }
   printer->bottomMargin = printer->pageHeight - 2 * printer->topMargin;
@@ -174,15 +172,14 @@ void W32TYPEFILE(Runtime& rt, const Value& fileName, const std::string& printerN
   printer->posX = printer->leftMargin;
   printer->SetPen(0, 1, 0);
 
-  W32Print p{rt, *printer, handle};
+  W32Print p{rt, *printer, handle.get()};
   std::string buffer(size_t(kW32Chunk), ' ');
   for (;;) {
-    const int64_t n = rt.files.read(handle, buffer.data(), kW32Chunk);
+    const int64_t n = rt.files.read(handle.get(), buffer.data(), kW32Chunk);
     if (n <= 0) break;
     p.stream.assign(buffer.data(), size_t(n));
     if (!PARSESTREAM(p, first, last)) break;
     rt.checkBreak();
   }
   printer->Destroy();
-  rt.files.close(handle);
 }

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "os/printer_device.h"
 #include "core/value.h"
+#include "os/printer_device.h"
 
 class Runtime;
 

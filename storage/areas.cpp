@@ -11,7 +11,7 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
-WorkAreas::WorkAreas(CoreRuntime& rt) : rt_(rt) { drivers_.registerStandard(); }
+WorkAreas::WorkAreas(CoreRuntime&) { drivers_.registerStandard(); }
 
 WorkAreas::~WorkAreas() {
   // Tables still open are closed quietly, each while still in its area (an

@@ -13,7 +13,7 @@
 #include "storage/drivers.h"
 #include "storage/workarea.h"
 
-class WorkAreas : public WorkAreaService {
+class WorkAreas final : public WorkAreaService, public AreaSelection {
  public:
   static constexpr int kMaxArea = 65535;
 
@@ -28,11 +28,12 @@ class WorkAreas : public WorkAreaService {
   DriverRegistry& drivers() { return drivers_; }
   std::string defaultDriver = "DBFNTX";
 
-  int current() const { return current_; }
+  // AreaSelection
+  int current() const override { return current_; }
   // Makes `n` (1..65535) the current area, used or not.
-  void select(int n) { current_ = n; }
+  void select(int n) override { current_ = n; }
   // The table in area n, or nullptr when the area is free.
-  WorkArea* at(int n) const;
+  WorkArea* at(int n) const override;
   WorkArea* cur() const { return at(current_); }
   int lowestFree() const;
   // Used area numbers in increasing order.
@@ -58,7 +59,6 @@ class WorkAreas : public WorkAreaService {
   std::unique_ptr<WorkArea> take(int n);
 
  private:
-  CoreRuntime& rt_;
   DriverRegistry drivers_;
   std::vector<std::unique_ptr<WorkArea>> slots_;  // index = area number
   int current_ = 1;

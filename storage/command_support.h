@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/errors.h"
 #include "core/core_runtime.h"
+#include "core/errors.h"
 
 class WorkArea;
 

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "os/environment.h"
 #include "core/core_runtime.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "os/environment.h"
 #include "storage/dbf_format.h"
 
 namespace {
@@ -457,7 +457,7 @@ bool DbfArea::drop(std::string_view name) {
 
 bool DbfArea::exists(std::string_view name, bool& out) {
   std::string n(name);
-  if (n.find('.') == std::string::npos) n += tableExt();
+  if (!hasExtension(n)) n += tableExt();
   out = !n.empty() && n.back() != '\\' && n.back() != '/' && rt_.files.exists(n);
   return true;
 }

@@ -8,9 +8,9 @@ void Header::encode(uint8_t out[kHeaderSize]) const {
   out[1] = year;
   out[2] = month;
   out[3] = day;
-  putU32(out + 4, recordCount);
-  putU16(out + 8, headerLength);
-  putU16(out + 10, recordLength);
+  le::put32(out + 4, recordCount);
+  le::put16(out + 8, headerLength);
+  le::put16(out + 10, recordLength);
   out[28] = flags;
   out[29] = codePage;
 }
@@ -21,9 +21,9 @@ Header Header::decode(const uint8_t in[kHeaderSize]) {
   h.year = in[1];
   h.month = in[2];
   h.day = in[3];
-  h.recordCount = getU32(in + 4);
-  h.headerLength = getU16(in + 8);
-  h.recordLength = getU16(in + 10);
+  h.recordCount = le::get32(in + 4);
+  h.headerLength = le::get16(in + 8);
+  h.recordLength = le::get16(in + 10);
   h.flags = in[28];
   h.codePage = in[29];
   return h;

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/endian.h"
+
 namespace dbf {
 
 constexpr size_t kHeaderSize = 32;
@@ -34,18 +36,6 @@ constexpr uint8_t kVersionMemoF5 = 0xF5;
 
 inline bool knownVersion(uint8_t v) {
   return v == kVersionPlain || v == kVersionFox || v == kVersionMemo || v == kVersionMemoF5;
-}
-
-inline uint16_t getU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t getU32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void putU16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void putU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
 // A signed little-endian integer of 1..8 bytes.

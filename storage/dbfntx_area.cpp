@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/errors.h"
 #include "core/core_runtime.h"
+#include "core/errors.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "storage/areas.h"
 #include "storage/ntx_build.h"
 
 namespace {
@@ -19,7 +18,7 @@ constexpr int kSubNotIndexed = 1201;
 // stands in the registry's area.
 class CurrentArea {
  public:
-  CurrentArea(CoreRuntime& rt, const WorkArea* table) : w_(dynamic_cast<WorkAreas*>(rt.areas.get())) {
+  CurrentArea(CoreRuntime& rt, const WorkArea* table) : w_(dynamic_cast<AreaSelection*>(rt.areas.get())) {
     if (!w_ || w_->at(table->areaNumber()) != table) {
       w_ = nullptr;
       return;
@@ -34,7 +33,7 @@ class CurrentArea {
   CurrentArea& operator=(const CurrentArea&) = delete;
 
  private:
-  WorkAreas* w_;
+  AreaSelection* w_;
   int prev_ = 0;
 };
 

@@ -48,7 +48,7 @@ bool DbtArea::createMemoFile() {
   }
   memoBlockSize_ = kBlockSize;
   uint8_t first[kBlockSize] = {};
-  dbf::putU32(first, 1);
+  le::put32(first, 1);
   if (rt_.files.writeAt(memo_, 0, first, kBlockSize) != kBlockSize || !rt_.files.truncate(memo_, kBlockSize)) {
     report(EG_WRITE, EDB_WRITE, memoName_, rt_.files.error());
     closeMemoFile();
@@ -75,7 +75,7 @@ void DbtArea::memoUnlock() {
 uint64_t DbtArea::blockOf(int i) const {
   const FieldInfo& f = field(size_t(i));
   const uint8_t* p = rec_.data() + f.offset;
-  if (f.length == 4) return dbf::getU32(p);
+  if (f.length == 4) return le::get32(p);
   uint64_t n = 0;
   for (uint32_t k = 0; k < f.length; ++k)
     if (p[k] >= '0' && p[k] <= '9') n = n * 10 + uint64_t(p[k] - '0');
@@ -86,7 +86,7 @@ void DbtArea::storeBlock(int i, uint64_t block) {
   const FieldInfo& f = field(size_t(i));
   uint8_t* p = rec_.data() + f.offset;
   if (f.length == 4) {
-    dbf::putU32(p, uint32_t(block));
+    le::put32(p, uint32_t(block));
     return;
   }
   std::memset(p, ' ', f.length);
@@ -133,7 +133,7 @@ bool DbtArea::writeText(uint64_t block, const std::string& text) {
 
 bool DbtArea::allocateAtEnd(uint64_t length, uint64_t& block) {
   uint8_t head[4];
-  if (rt_.files.readAt(memo_, 0, head, 4) == 4) block = dbf::getU32(head);
+  if (rt_.files.readAt(memo_, 0, head, 4) == 4) block = le::get32(head);
   else block = 0;
   if (block == 0) {
     // A damaged first block would have the text overwrite it: the end of
@@ -147,7 +147,7 @@ bool DbtArea::allocateAtEnd(uint64_t length, uint64_t& block) {
     report(EG_WRITE, EDB_WRITE, memoName_, OS_NO_SPACE);
     return false;
   }
-  dbf::putU32(head, uint32_t(next));
+  le::put32(head, uint32_t(next));
   if (rt_.files.writeAt(memo_, 0, head, 4) != 4) {
     report(EG_WRITE, EDB_WRITE, memoName_, rt_.files.error());
     return false;

@@ -1,7 +1,7 @@
 #include "storage/ntx_errors.h"
 
-#include "core/errors.h"
 #include "core/core_runtime.h"
+#include "core/errors.h"
 
 namespace ntx {
 

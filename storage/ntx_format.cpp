@@ -32,20 +32,20 @@ std::string getText(const uint8_t* src, size_t size) {
 }  // namespace
 
 void encodeShortHeader(const Header& h, uint8_t* b) {
-  put16(b + 0, h.signature);
-  put16(b + 2, h.counter);
-  put32(b + 4, h.root);
-  put32(b + 8, h.freeHead);
+  le::put16(b + 0, h.signature);
+  le::put16(b + 2, h.counter);
+  le::put32(b + 4, h.root);
+  le::put32(b + 8, h.freeHead);
 }
 
 void encodeHeader(const Header& h, uint8_t* b) {
   std::memset(b, 0, kBlockSize);
   encodeShortHeader(h, b);
-  put16(b + 12, uint16_t(h.keyLength + 8));
-  put16(b + 14, h.keyLength);
-  put16(b + 16, h.keyDecimals);
-  put16(b + 18, h.maxKeys);
-  put16(b + 20, uint16_t(h.maxKeys / 2));
+  le::put16(b + 12, uint16_t(h.keyLength + 8));
+  le::put16(b + 14, h.keyLength);
+  le::put16(b + 16, h.keyDecimals);
+  le::put16(b + 18, h.maxKeys);
+  le::put16(b + 20, uint16_t(h.maxKeys / 2));
   putText(b + 22, kTextSize, h.keyText);
   b[278] = h.unique ? 1 : 0;
   b[280] = h.descending ? 1 : 0;
@@ -55,10 +55,10 @@ void encodeHeader(const Header& h, uint8_t* b) {
 }
 
 void decodeShortHeader(const uint8_t* b, Header& h) {
-  h.signature = get16(b + 0);
-  h.counter = get16(b + 2);
-  h.root = get32(b + 4);
-  h.freeHead = get32(b + 8);
+  h.signature = le::get16(b + 0);
+  h.counter = le::get16(b + 2);
+  h.root = le::get32(b + 4);
+  h.freeHead = le::get32(b + 8);
 }
 
 std::string decodeHeader(const uint8_t* b, size_t n, Header& h) {
@@ -66,16 +66,16 @@ std::string decodeHeader(const uint8_t* b, size_t n, Header& h) {
   decodeShortHeader(b, h);
   if (h.signature >= 64) return "bad signature";
   if (b[22] < 32) return "no key text";
-  h.keyLength = get16(b + 14);
-  h.keyDecimals = get16(b + 16);
-  h.maxKeys = get16(b + 18);
+  h.keyLength = le::get16(b + 14);
+  h.keyDecimals = le::get16(b + 16);
+  h.maxKeys = le::get16(b + 18);
   h.keyText = getText(b + 22, kTextSize);
   h.unique = b[278] != 0;
   h.descending = b[280] != 0;
   h.forText = getText(b + 282, kTextSize);
   h.tagName = b[538] > 20 ? getText(b + 538, kTagSize) : std::string();
   h.custom = b[550] != 0;
-  if (get16(b + 12) != h.keyLength + 8) return "bad item size";
+  if (le::get16(b + 12) != h.keyLength + 8) return "bad item size";
   if (!geometryFits(h.keyLength, h.maxKeys)) return "bad page geometry";
   if (h.root == 0 || h.root % kBlockSize != 0) return "bad root";
   if (h.freeHead % kBlockSize != 0) return "bad free list";

@@ -36,6 +36,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/endian.h"
+
 namespace ntx {
 
 constexpr int kBlockSize = 1024;
@@ -47,21 +49,6 @@ constexpr int kShortHeader = 12; // signature, counter, root, free list
 constexpr uint16_t kSignature = 6;
 constexpr uint16_t kSignatureFor = 7;
 constexpr uint16_t kSignatureScheme4 = 0x20;
-
-inline uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t get32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void put16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void put32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
 
 // Maximum keys per page for a key length: 1022 / (len + 10) - 1, made even
 // when it is odd and above 2 (14 -> 40, 24 -> 28). 0 for unusable lengths.
@@ -117,14 +104,14 @@ class Page {
  public:
   Page(uint8_t* data, const Geometry& g) : d_(data), g_(&g) {}
 
-  int count() const { return get16(d_); }
-  void setCount(int k) { put16(d_, uint16_t(k)); }
-  uint16_t slot(int i) const { return get16(d_ + 2 + 2 * i); }
-  void setSlot(int i, uint16_t off) { put16(d_ + 2 + 2 * i, off); }
+  int count() const { return le::get16(d_); }
+  void setCount(int k) { le::put16(d_, uint16_t(k)); }
+  uint16_t slot(int i) const { return le::get16(d_ + 2 + 2 * i); }
+  void setSlot(int i, uint16_t off) { le::put16(d_ + 2 + 2 * i, off); }
 
-  uint32_t child(int i) const { return get32(d_ + slot(i)); }
-  void setChild(int i, uint32_t c) { put32(d_ + slot(i), c); }
-  uint32_t recno(int i) const { return get32(d_ + slot(i) + 4); }
+  uint32_t child(int i) const { return le::get32(d_ + slot(i)); }
+  void setChild(int i, uint32_t c) { le::put32(d_ + slot(i), c); }
+  uint32_t recno(int i) const { return le::get32(d_ + slot(i) + 4); }
   const uint8_t* key(int i) const { return d_ + slot(i) + 8; }
   std::string_view keyView(int i) const {
     return {reinterpret_cast<const char*>(key(i)), size_t(g_->keyLength)};
@@ -134,7 +121,7 @@ class Page {
   // Sets the record number and key of item i, keeping its child.
   void setEntry(int i, uint32_t recno, const uint8_t* key) {
     uint8_t* p = d_ + slot(i);
-    put32(p + 4, recno);
+    le::put32(p + 4, recno);
     std::memcpy(p + 8, key, size_t(g_->keyLength));
   }
   // Zero keys, identity offsets, a zero child in item 0, the rest zeros.

@@ -11,9 +11,9 @@
 // Ref, and the operation that needed it fails.
 #pragma once
 
-#include <source_location>
 #include <cstdint>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 

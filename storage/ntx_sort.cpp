@@ -64,7 +64,7 @@ bool Sorter::less(const uint8_t* a, const uint8_t* b) const {
 void Sorter::add(const uint8_t* key, uint32_t recno) {
   uint8_t* e = entry(collected_);
   std::memcpy(e, key, size_t(keyLength_));
-  put32(e + keyLength_, recno);
+  le::put32(e + keyLength_, recno);
   if (++collected_ == runSize_) {
     sortRun();
     spillRun();
@@ -180,7 +180,7 @@ bool Sorter::next(const uint8_t*& key, uint32_t& recno) {
   if (runs_.empty()) {
     if (outPos_ >= order_.size()) return false;
     key = entry(order_[outPos_++]);
-    recno = get32(key + keyLength_);
+    recno = le::get32(key + keyLength_);
     return true;
   }
   if (advancePending_) {
@@ -194,7 +194,7 @@ bool Sorter::next(const uint8_t*& key, uint32_t& recno) {
   }
   if (heap_.empty()) return false;
   key = entry(runs_[heap_[0]].bufPos);
-  recno = get32(key + keyLength_);
+  recno = le::get32(key + keyLength_);
   advancePending_ = true;
   return true;
 }

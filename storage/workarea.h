@@ -175,3 +175,19 @@ class WorkArea {
   bool bof_ = false, eof_ = false, found_ = false, top_ = false, bottom_ = false;
   bool quiet_ = false;  // set while closing from a destructor
 };
+
+// The registry a table stands in, as far as the table itself needs it: an
+// index computes its keys with its table's area current. WorkAreas
+// (storage/areas.h) is the one; the drivers see only this, since the
+// registry makes them.
+class AreaSelection {
+ public:
+  virtual int current() const = 0;
+  // Makes `n` the current area, used or not.
+  virtual void select(int n) = 0;
+  // The table in area n, or nullptr when the area is free.
+  virtual WorkArea* at(int n) const = 0;
+
+ protected:
+  ~AreaSelection() = default;
+};

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   std::string dir = argv[1];
   LargeSample sizes;
   bool large = false;
-  for (int i = 2; i < argc; ++i) {
+  // Options come in pairs: a name and its number.
+  for (int i = 2; i < argc; i += 2) {
     if (i + 1 >= argc) return usage();
     char* end = nullptr;
     long v = std::strtol(argv[i + 1], &end, 10);
@@ -38,7 +39,6 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--dow")) sizes.dow = v, large = true;
     else if (!std::strcmp(argv[i], "--seed")) sizes.seed = uint32_t(v);
     else return usage();
-    ++i;
   }
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);

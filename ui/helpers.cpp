@@ -1,7 +1,7 @@
 #include "ui/helpers.h"
 
-#include "runtime/runtime.h"
 #include "core/text.h"
+#include "runtime/runtime.h"
 
 std::string USUN_SPACJE(std::string_view text) {
   std::string out;

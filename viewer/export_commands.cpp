@@ -2,10 +2,10 @@
 
 #include "console/console.h"
 #include "core/files.h"
+#include "core/text.h"
 #include "runtime/proc.h"
 #include "runtime/process.h"
 #include "runtime/runtime.h"
-#include "core/text.h"
 #include "storage/commands.h"
 #include "ui/helpers.h"
 #include "ui/okno.h"

@@ -16,23 +16,6 @@ namespace {
 // report costs few writes and the memory used stays small.
 constexpr size_t kWriteBlock = 64 * 1024;
 
-// Closes a file handle however the copy ends.
-class Handle {
- public:
-  Handle(Runtime& rt, int h) : rt_(rt), h_(h) {}
-  ~Handle() {
-    if (h_ >= 0) rt_.files.close(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  int get() const { return h_; }
-  bool ok() const { return h_ >= 0; }
-
- private:
-  Runtime& rt_;
-  int h_;
-};
-
 }  // namespace
 
 bool KOP_TXT(Runtime& rt, std::string_view source, std::string_view target) {
@@ -44,12 +27,12 @@ bool KOP_TXT(Runtime& rt, std::string_view source, std::string_view target) {
   const int created = rt.files.create(target);
   if (created < 0) return false;
   rt.files.close(created);
-  Handle out(rt, rt.files.open(target, FO_READWRITE));
+  FileHandle out(rt.files, rt.files.open(target, FO_READWRITE));
   if (!out.ok()) return false;
   rt.files.seek(out.get(), 0, FS_END);
 
   p.at(__LINE__);
-  Handle in(rt, rt.files.open(source, FO_READ | FO_SHARED));
+  FileHandle in(rt.files, rt.files.open(source, FO_READ | FO_SHARED));
   if (!in.ok()) return false;
   const int64_t size = rt.files.size(in.get());
   bool complete = size >= 0;

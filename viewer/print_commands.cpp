@@ -1,11 +1,11 @@
 #include "viewer/print_commands.h"
 
 #include "core/files.h"
+#include "core/settings.h"
+#include "core/text.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"
-#include "core/settings.h"
-#include "core/text.h"
 #include "viewer/prompt_row.h"
 #include "viewer/textfile.h"
 
@@ -16,21 +16,16 @@ constexpr std::string_view kCrLf = "\r\n";
 // A file opened for reading, closed on every way out.
 class Source {
  public:
-  Source(Runtime& rt, std::string_view name) : rt_(rt), h_(rt.files.open(name, FO_READ | FO_SHARED)) {
-    if (h_ >= 0) size_ = rt.files.size(h_);
+  Source(Runtime& rt, std::string_view name) : rt_(rt), h_(rt.files, rt.files.open(name, FO_READ | FO_SHARED)) {
+    if (h_.ok()) size_ = rt.files.size(h_.get());
   }
-  ~Source() {
-    if (h_ >= 0) rt_.files.close(h_);
-  }
-  Source(const Source&) = delete;
-  Source& operator=(const Source&) = delete;
-  bool ok() const { return h_ >= 0; }
-  bool more() const { return h_ >= 0 && rt_.files.seek(h_, 0, FS_RELATIVE) < size_; }
-  std::string line() { return FREADLINE(rt_, h_); }
+  bool ok() const { return h_.ok(); }
+  bool more() const { return h_.ok() && rt_.files.seek(h_.get(), 0, FS_RELATIVE) < size_; }
+  std::string line() { return FREADLINE(rt_, h_.get()); }
 
  private:
   Runtime& rt_;
-  int h_;
+  FileHandle h_;
   int64_t size_ = 0;
 };
 

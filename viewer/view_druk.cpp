@@ -1,8 +1,8 @@
 #include "viewer/view_druk.h"
 
 #include "console/console.h"
-#include "core/files.h"
 #include "console/gets.h"
+#include "core/files.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "os/glyphs.h"
-#include "os/posix/print_system_cups.h"
+#include "os/posix/print_queues_cups.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "calc/kalk_liczby.h"
-#include "runtime/runtime.h"
 #include "core/text.h"
+#include "runtime/runtime.h"
 
 namespace {
 

@@ -1,40 +1,18 @@
 #include "config/config.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <optional>
-
+#include "core/settings.h"
 #include "os/environment.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"
-#include "core/settings.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/testing.h"
 #include "ui/helpers.h"
 
 namespace {
 
 // Sets COMPUTERNAME for one test and puts the old value back afterwards.
-class ComputerName {
- public:
-  explicit ComputerName(const char* name) {
-    if (const char* old = std::getenv("COMPUTERNAME")) old_ = old;
-    if (name)
-      setenv("COMPUTERNAME", name, 1);
-    else
-      unsetenv("COMPUTERNAME");
-  }
-  ~ComputerName() {
-    if (old_)
-      setenv("COMPUTERNAME", old_->c_str(), 1);
-    else
-      unsetenv("COMPUTERNAME");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 class ConfigTest : public ::testing::Test {
  protected:
@@ -52,12 +30,12 @@ const char* kTwoComputers =
 TEST_F(ConfigTest, TwoComputerExample) {
   dir.write("racho.ini", kTwoComputers);
   {
-    ComputerName kasa("KASA2");
+    ScopedComputerName kasa("KASA2");
     EXPECT_EQ(GETCFGVALUE(rt, "PRINTERNAME").str(), "DEFAULT");
     EXPECT_EQ(GETCFGVALUE(rt, "PRINTERTYPE").str(), "WIN32");
   }
   {
-    ComputerName other("KASA7");
+    ScopedComputerName other("KASA7");
     EXPECT_EQ(GETCFGVALUE(rt, "PRINTERNAME").str(), "LPT1");
     EXPECT_TRUE(GETCFGVALUE(rt, "PRINTERTYPE").isNil());
   }
@@ -130,7 +108,7 @@ TEST_F(ConfigTest, SaveValueAndCommit) {
 }
 
 TEST_F(ConfigTest, PublicsTakeTheirDefaultsFromAnEmptyFile) {
-  ComputerName kasa("KASA2");
+  ScopedComputerName kasa("KASA2");
   createConfigPublics(rt);
   EXPECT_EQ(rt.memvars.find("STACJA")->num(), 1);
   EXPECT_EQ(rt.memvars.find("M_DRUKARKA")->str(), "");
@@ -142,7 +120,7 @@ TEST_F(ConfigTest, PublicsTakeTheirDefaultsFromAnEmptyFile) {
 }
 
 TEST_F(ConfigTest, PublicsFromTheStationSectionThenSystem) {
-  ComputerName kasa("KASA2");
+  ScopedComputerName kasa("KASA2");
   dir.write("racho.ini",
             "[System]\r\nStation=9\r\nSmtpServer=mail.example\r\nLptPort=LPT2\r\n"
             "[kasa2]\r\nstation=3\r\nPrinterKind=HP\r\nLptPort=  \r\nCalcColumn=99\r\n");
@@ -163,23 +141,6 @@ TEST_F(ConfigTest, CalculatorColumnIsClamped) {
   for (const auto& c : cases) {
     dir.write("racho.ini", std::string("[System]\r\nCalcColumn=") + c.text + "\r\n");
     EXPECT_EQ(GETCFGVALUE(rt, "CALC_COLUMN", "X").num(), c.want) << c.text;
-  }
-}
-
-TEST(ComputerNameTest, EnvironmentFirstThenHostName) {
-  {
-    ComputerName set("KASA2");
-    EXPECT_EQ(computerName(), "KASA2");
-  }
-  char host[256] = {};
-  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
-  {
-    ComputerName unset(nullptr);
-    EXPECT_EQ(computerName(), host);
-  }
-  {
-    ComputerName empty("");
-    EXPECT_EQ(computerName(), host);
   }
 }
 

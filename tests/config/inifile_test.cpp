@@ -1,8 +1,8 @@
 #include "config/inifile.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <random>
 
 #include "runtime/runtime.h"
@@ -232,15 +232,13 @@ TEST_F(IniFileTest, OneEnormousLineIsOneKey) {
 
 TEST_F(IniFileTest, AFileThatCannotBeReadIsEmpty) {
   // Tests run as root, so a directory stands in for an unreadable file.
-  ASSERT_EQ(mkdir("test.ini", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("test.ini"));
   auto ini = TINIFILE_X();
   ASSERT_EQ(ini->New(rt, "test.ini"), ini.get());
   EXPECT_TRUE(ini->Contents.empty());
   ini->WriteString("S", "k", "v");
   ini->UpdateFile(rt);  // cannot be created: nothing written, no message
-  struct stat st {};
-  ASSERT_EQ(stat("test.ini", &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_directory("test.ini"));
 }
 
 }  // namespace

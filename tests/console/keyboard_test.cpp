@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "console/headless_terminal.h"
 #include "console/console.h"
+#include "console/headless_terminal.h"
+#include "runtime/hotkeys.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"
 #include "runtime/userbreak.h"
-#include "runtime/hotkeys.h"
 
 namespace {
 

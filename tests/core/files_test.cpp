@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "core/files.h"
 #include "runtime/runtime.h"
@@ -41,7 +39,7 @@ TEST(Files, ExistingNamesResolveWithoutRegardToCase) {
   TempDir dir;
   Runtime rt;
   dir.write("MAPKOD.DBF", "x");
-  mkdir((dir.path() + "/PDF").c_str(), 0755);
+  std::filesystem::create_directory(dir.path() + "/PDF");
   dir.write("PDF/Report.PDF", "y");
   jobSettings(rt);
   EXPECT_TRUE(rt.files.exists("MAPKOD.DBF"));
@@ -64,7 +62,7 @@ TEST(Files, ExistenceTestEdgeCases) {
   Runtime rt;
   jobSettings(rt);
   dir.write("a.prn", "");
-  mkdir((dir.path() + "/zdublowa.prn").c_str(), 0755);
+  std::filesystem::create_directory(dir.path() + "/zdublowa.prn");
   struct C {
     std::string name;
     bool want;
@@ -98,29 +96,6 @@ TEST(Files, OpenAndCreateReportDosCodes) {
   EXPECT_EQ(rt.files.error(), OS_PATH_NOT_FOUND);
   EXPECT_FALSE(rt.files.erase("missing.txt"));
   EXPECT_EQ(rt.files.error(), OS_NOT_FOUND);
-}
-
-TEST(Files, ExclusiveOpenIsASharingViolationForAnotherProcess) {
-  TempDir dir;
-  dir.write("as.dbf", "data");
-  Runtime rt;
-  int h = rt.files.open("as.dbf", FO_READWRITE | FO_EXCLUSIVE);
-  ASSERT_GE(h, 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    Runtime other;
-    int h2 = other.files.open("as.dbf", FO_READ | FO_SHARED);
-    bool refused = h2 < 0 && other.files.error() == OS_SHARING_VIOLATION;
-    bool eraseRefused = !other.files.erase("as.dbf") && other.files.error() == OS_SHARING_VIOLATION;
-    bool createRefused = other.files.create("as.dbf") < 0 && other.files.error() == OS_SHARING_VIOLATION;
-    _exit(refused && eraseRefused && createRefused ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(dir.read("as.dbf"), "data");  // the refused create did not empty it
-  rt.files.close(h);
-  EXPECT_TRUE(rt.files.erase("as.dbf"));
 }
 
 TEST(Files, SharedOpensCoexistAndRangeLocksConflictBetweenOpens) {

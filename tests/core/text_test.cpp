@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "runtime/runtime.h"
 #include "core/plus.h"
 #include "core/text.h"
+#include "runtime/runtime.h"
 #include "tests/support/testing.h"
 
 struct StrCase {

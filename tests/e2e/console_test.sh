@@ -2,7 +2,8 @@
 # The console on a real terminal: the yes/no window with its double frame as
 # box-drawing characters and t/N answers; Ctrl+C and Alt+C ending a long run of
 # lines with "Cancelled at:"; the error alert with Default and Quit. Every run
-# must leave the terminal's settings as it found them.
+# must leave the terminal's settings as it found them. The probe notes each key
+# it reads in keys.log: the test waits for that, never for a fixed time.
 source "$(dirname "$0")/lib.sh"
 : "${CONSOLE_PROBE:?CONSOLE_PROBE must name the probe program}"
 
@@ -14,7 +15,7 @@ passed=0
 # taken before and after it.
 probe() {
   e2e_tmux kill-session -t "$E2E_SESSION" >/dev/null 2>&1 || true
-  rm -f "$dir/stty.before" "$dir/stty.after" "$dir/error.log" "$dir/probe.pid"
+  rm -f "$dir/stty.before" "$dir/stty.after" "$dir/error.log" "$dir/probe.pid" "$dir/keys.log"
   e2e_start "$dir" "stty -a > stty.before; $CONSOLE_PROBE $1; r=\$?; stty -a > stty.after; (exit \$r)"
 }
 
@@ -29,7 +30,15 @@ expect_screen() {
   e2e_screen | grep -qF -- "$1" || e2e_fail "not on the screen: $1"
 }
 
-# The yes/no window: Enter and Esc do nothing with a blank default.
+# expect_keys CODES...: the keys the probe read, in order, were exactly these.
+expect_keys() {
+  local read
+  read=$(tr '\n' ' ' < "$dir/keys.log")
+  [ "$read" = "$* " ] || e2e_fail "keys read: $read, expected: $*"
+}
+
+# The yes/no window: Enter and Esc do nothing with a blank default; had
+# either closed it, the answer key after them would never be read.
 for answer in t N; do
   probe okno
   e2e_wait_for "Podmienic ?"
@@ -41,32 +50,43 @@ for answer in t N; do
   expect_screen "Probe: Łąż"
   e2e_keys Enter
   e2e_keys Escape
-  sleep 0.3
+  # Esc taken on its own, before the answer follows (else Esc and the letter
+  # would be one Alt key).
+  e2e_wait_file "$dir/keys.log" 27
   expect_screen "Podmienic ?"
   e2e_keys "$answer"
   expect_code 0
-  if [ "$answer" = t ]; then expect_screen "ANSWER: T"; else expect_screen "ANSWER: N"; fi
+  if [ "$answer" = t ]; then
+    expect_screen "ANSWER: T"
+    expect_keys 13 27 116
+  else
+    expect_screen "ANSWER: N"
+    expect_keys 13 27 78
+  fi
   e2e_screen | grep -qF "Podmienic" && e2e_fail "the window stayed"
   passed=$((passed + 1))
 done
 
-# The break key while the window waits for a key.
+# The break key while the window waits for a key: the trace names the
+# window, with its line, then its caller; the shell goes on on a fresh line.
 probe okno
 e2e_wait_for "Podmienic ?"
 e2e_keys C-c
 expect_code 1
-expect_screen "Cancelled at: MAIN (2)"
+e2e_screen | grep -qE "Cancelled at: OKNO \([1-9][0-9]*\)" || e2e_fail "no OKNO line with its line number"
+expect_screen "Called from: MAIN (2)"
+e2e_expect_fresh_line
 passed=$((passed + 1))
 
 # A long run of lines, cancelled by the break key and by Alt+C.
 for key in C-c M-c; do
   probe loop
   e2e_wait_for "line 1"
-  sleep 0.3
   e2e_keys "$key"
   expect_code 1
   expect_screen "Cancelled at: PETLA (20)"
   expect_screen "Called from: MAIN (10)"
+  e2e_expect_fresh_line
   passed=$((passed + 1))
 done
 
@@ -84,11 +104,12 @@ e2e_wait_for "Error DBCMD/2001  Workarea not in use: DBGOTOP"
 expect_screen "┌────"
 expect_screen " Quit    Default "
 e2e_keys Escape
-sleep 0.3
+e2e_wait_file "$dir/keys.log" 27
 expect_screen "Workarea not in use"
 e2e_keys Right Enter
 expect_code 0
 expect_screen "DEFAULT TAKEN"
+expect_keys 27 4 13
 e2e_screen | grep -qF "Quit" && e2e_fail "the alert stayed"
 passed=$((passed + 1))
 

@@ -7,10 +7,8 @@ source "$(dirname "$0")/lib.sh"
 : "${MAPKOD_BINARY_DIR:?}" "${MAPKOD_SOURCE_DIR:?}"
 SAMPLE="$MAPKOD_BINARY_DIR/tools/mapkod-sample"
 TABLES="/usr/bin/python3 $MAPKOD_SOURCE_DIR/tests/e2e/job_tables.py"
-if ! /usr/bin/python3 -c "import dbf" 2>/dev/null; then
-  echo "python3-dbf missing: skipped"
-  exit 0
-fi
+need "python3-dbf (the dbf module of /usr/bin/python3)" /usr/bin/python3 -c "import dbf"
+need "flock (util-linux)" command -v flock
 
 dir=$(mktemp -d)
 holder=""
@@ -60,7 +58,9 @@ fresh
 cp "$dir/data/AS.DBF" "$dir/as.orig"
 flock "$dir/data/AS.DBF" sleep 60 >/dev/null 2>&1 &
 holder=$!
-sleep 0.3
+# Held once a lock of our own cannot be had.
+held() { ! flock -n "$dir/data/AS.DBF" true; }
+e2e_until 10 held || e2e_fail "flock did not take AS.DBF"
 to_question
 e2e_wait_for "Error DBCMD/2001  Workarea not in use: DBGOTOP" 20
 e2e_screen | grep -qF " Quit    Default " || e2e_fail "buttons are not Quit and Default"
@@ -83,6 +83,8 @@ e2e_screen | grep -qF " Quit    Retry " || e2e_fail "buttons are not Quit and Re
 e2e_keys q
 code=$(e2e_wait_exit 10)
 [ "$code" = 1 ] || e2e_fail "exit code $code after Quit"
+e2e_screen | grep -qF "Error BASE/1003  Variable does not exist: MAG" || e2e_fail "the error text is gone"
+e2e_expect_fresh_line
 [ -s "$dir/data/error.log" ] || e2e_fail "no error.log"
 passed=$((passed + 1))
 

@@ -1,13 +1,13 @@
 # Helpers for end-to-end tests that drive the real binary in a tmux pane.
 # Source it, then: e2e_start DIR [COMMAND]; e2e_wait_for TEXT; e2e_keys KEYS...;
-# e2e_screen (the pane as text); e2e_wait_exit; e2e_fail MESSAGE.
+# e2e_screen (the pane as text); e2e_wait_exit; e2e_wait_file FILE TEXT;
+# e2e_expect_fresh_line; e2e_program_pid; e2e_fail MESSAGE;
+# need WHAT CHECK... (tests/support/need.sh).
 set -euo pipefail
 
 : "${MAPKOD_BIN:?MAPKOD_BIN must name the binary}"
-if ! command -v tmux >/dev/null; then
-  echo "tmux missing: skipped"
-  exit 0
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/../support/need.sh"
+need tmux command -v tmux
 
 E2E_SESSION="mapkod-e2e-$$-$RANDOM"
 E2E_SOCKET="mapkod-e2e-$$"
@@ -39,24 +39,56 @@ e2e_fail() {
   exit 1
 }
 
+# e2e_until SECONDS CHECK...: runs CHECK until it succeeds; fails when it has
+# not within SECONDS (of the clock, however slow each check is).
+e2e_until() {
+  local end=$((SECONDS + $1))
+  shift
+  while ! "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.05
+  done
+}
+
+e2e_shows() { e2e_screen | grep -qF -- "$1"; }
+
 # e2e_wait_for TEXT [SECONDS]
 e2e_wait_for() {
-  local text=$1 limit=${2:-10} i
-  for ((i = 0; i < limit * 10; i++)); do
-    if e2e_screen | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  e2e_fail "did not see: $text"
+  e2e_until "${2:-10}" e2e_shows "$1" || e2e_fail "did not see: $1"
+}
+
+# e2e_wait_file FILE TEXT [SECONDS]: waits until FILE holds a line TEXT.
+e2e_wait_file() {
+  e2e_until "${3:-10}" grep -qxF -- "$2" "$1" 2>/dev/null || e2e_fail "$1 never held: $2"
 }
 
 e2e_keys() { e2e_tmux send-keys -t "$E2E_SESSION" "$@"; }
 
 # e2e_wait_exit [SECONDS]: waits for the program to end; echoes its exit code.
 e2e_wait_exit() {
-  local limit=${1:-10} i
-  for ((i = 0; i < limit * 10; i++)); do
-    if [ -s "$E2E_STATUS_FILE" ]; then cat "$E2E_STATUS_FILE"; return 0; fi
-    sleep 0.1
+  e2e_until "${1:-10}" test -s "$E2E_STATUS_FILE" || e2e_fail "program did not end"
+  cat "$E2E_STATUS_FILE"
+}
+
+# e2e_expect_fresh_line: after the program ended, the cursor stands at the
+# start of a row with nothing on it or below it, so the shell's prompt is not
+# glued to the program's output.
+e2e_expect_fresh_line() {
+  local pos x y i rows
+  pos=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_x} #{cursor_y}')
+  x=${pos% *}
+  y=${pos#* }
+  [ "$x" = 0 ] || e2e_fail "cursor left at column $x of row $y, not at the start of a line"
+  mapfile -t rows < <(e2e_screen)
+  for ((i = y; i < ${#rows[@]}; i++)); do
+    [ -z "${rows[$i]// /}" ] || e2e_fail "cursor on row $y, but row $i is not empty: ${rows[$i]}"
   done
-  e2e_fail "program did not end"
+}
+
+# e2e_program_pid: the process started by e2e_start (the child of the pane's
+# shell).
+e2e_program_pid() {
+  local shell
+  shell=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
+  ps -o pid= --ppid "$shell" | head -1 | tr -d ' '
 }

@@ -7,6 +7,8 @@
 source "$(dirname "$0")/lib.sh"
 : "${MAPKOD_BINARY_DIR:?}"
 SAMPLE="$MAPKOD_BINARY_DIR/tools/mapkod-sample"
+need qpdf command -v qpdf
+need "pdftotext (poppler-utils)" command -v pdftotext
 
 dir=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$dir"' EXIT
@@ -37,10 +39,6 @@ pdf=$(find "$dir" -maxdepth 2 -ipath "$dir/pdf/*.pdf" | head -1)
 [ -n "$pdf" ] || e2e_fail "no PDF under PDF/: $(ls -R "$dir")"
 [ ! -e "$dir/PDF03.TXT" ] || e2e_fail "the request file PDF03.TXT was not consumed"
 [ -e "$dir/PDF01.TXT" ] || e2e_fail "another station's request file was touched"
-if command -v qpdf >/dev/null; then
-  qpdf --check "$pdf" >/dev/null || e2e_fail "qpdf rejects $pdf"
-fi
-if command -v pdftotext >/dev/null; then
-  pdftotext -layout "$pdf" - | grep -q "NEW_INDEKS" || e2e_fail "report text missing from the PDF"
-fi
+qpdf --check "$pdf" >/dev/null || e2e_fail "qpdf rejects $pdf"
+pdftotext -layout "$pdf" - | grep -q "NEW_INDEKS" || e2e_fail "report text missing from the PDF"
 echo "1 passed, 0 failed"

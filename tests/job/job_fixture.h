@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "console/headless_terminal.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"
-#include "console/headless_terminal.h"
 #include "storage/commands.h"
 #include "tests/support/testing.h"
 #include "tools/table_writer.h"

@@ -1,7 +1,7 @@
 #include "job/zdublowane.h"
 
-#include "job_fixture.h"
 #include "core/text.h"
+#include "job_fixture.h"
 
 namespace {
 

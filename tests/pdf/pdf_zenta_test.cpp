@@ -1,19 +1,18 @@
 #include "pdf/pdf_zenta.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <regex>
 #include <set>
 #include <sstream>
 
-#include "pdf/koduj.h"
 #include "console/console.h"
+#include "core/settings.h"
+#include "pdf/koduj.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"
-#include "core/settings.h"
 #include "tests/support/testing.h"
 
 namespace {
@@ -30,13 +29,8 @@ ToolRun runTool(const std::string& command) {
   char buf[4096];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.status = pclose(p);  // 0 exactly when the tool ended with exit code 0
   return r;
-}
-
-bool haveTool(const char* name) {
-  return runTool(std::string("command -v ") + name + " >/dev/null").status == 0;
 }
 
 // The report file format: lines separated by CR LF.
@@ -120,7 +114,7 @@ class PdfTest : public ::testing::Test {
 
   // qpdf finds nothing to complain about.
   void expectValid(const std::string& path = "PDF/lowa.PDF") {
-    if (!haveTool("qpdf")) GTEST_SKIP() << "qpdf not installed";
+    MAPKOD_NEED(haveProgram("qpdf"), "qpdf");
     ToolRun r = runTool("qpdf --check '" + dir.path() + "/" + path + "'");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("WARNING"), std::string::npos) << r.output;
@@ -175,7 +169,7 @@ TEST_F(PdfTest, SixtyOneLinesMakeTwoPages) {
   EXPECT_NE(pdf.object(102).find("/Contents 202 0 R"), std::string::npos);
 
   expectValid();
-  if (!haveTool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+  MAPKOD_NEED(haveProgram("pdftotext"), "pdftotext");
   auto pages = pagesText();
   ASSERT_GE(pages.size(), 2u);
   std::vector<std::string> first60(lines.begin(), lines.begin() + 60);
@@ -226,7 +220,7 @@ TEST_F(PdfTest, ParenthesesAndBackslashesAreEscaped) {
   EXPECT_EQ(texts[1], "\\\\");
   EXPECT_EQ(texts[2], "a\\)");
   expectValid();
-  if (!haveTool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+  MAPKOD_NEED(haveProgram("pdftotext"), "pdftotext");
   auto pages = pagesText();
   ASSERT_FALSE(pages.empty());
   EXPECT_NE(pages[0].find(line), std::string::npos) << pages[0];
@@ -311,7 +305,7 @@ TEST_F(PdfTest, MoreThanAHundredPagesNeverShareObjectNumbers) {
   EXPECT_EQ(Pdf::texts(pdf.stream(305)).front(), "linia 6061");
   EXPECT_NE(pdf.object(301).find("/ViewerPreferences"), std::string::npos);
   expectValid();
-  if (!haveTool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+  MAPKOD_NEED(haveProgram("pdftotext"), "pdftotext");
   auto pages = pagesText();
   ASSERT_GE(pages.size(), 102u);
   EXPECT_NE(pages[100].find("linia 6001"), std::string::npos);
@@ -321,15 +315,14 @@ TEST_F(PdfTest, MoreThanAHundredPagesNeverShareObjectNumbers) {
 TEST_F(PdfTest, MissingReportGivesNothing) {
   rt.memvars.declarePublic("PLIK", Value("zdublowa.prn"));
   EXPECT_EQ(PDF_ZENTA(rt), "");
-  struct stat st {};
-  EXPECT_NE(stat("PDF", &st), 0);  // no directory made
+  EXPECT_FALSE(std::filesystem::exists("PDF"));  // no directory made
 }
 
 TEST_F(PdfTest, ScreenCursorAndOutputSettingsComeBack) {
   SAY(rt, 16, 35, "pod oknem");
   SETPOS(rt, 3, 7);
   const std::string before = SAVESCREEN(rt, 0, 0, 24, 79);
-  ASSERT_EQ(mkdir("rob", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("rob"));
   convert(report({"x"}), "rob\\druk03.prn", "rob/druk03.prn");
   EXPECT_TRUE(dir.exists("PDF/druk03.PDF"));
   EXPECT_EQ(SAVESCREEN(rt, 0, 0, 24, 79), before);
@@ -343,7 +336,7 @@ TEST_F(PdfTest, ScreenCursorAndOutputSettingsComeBack) {
 }
 
 TEST_F(PdfTest, AnOlderPdfOfTheSameNameIsReplaced) {
-  ASSERT_EQ(mkdir("PDF", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("PDF"));
   dir.write("PDF/lowa.PDF", std::string(100000, 'z'));
   SET(rt, SET_MARGIN, Value(5));
   convert(report({"nowy"}));

@@ -4,8 +4,8 @@
 
 #include "console/console.h"
 #include "core/settings.h"
-#include "tests/print/print_fixture.h"
 #include "runtime/hotkeys.h"
+#include "tests/print/print_fixture.h"
 
 namespace {
 

@@ -2,9 +2,8 @@
 #include "print/w32typefile.h"
 
 #include "print/typefile.h"
-
 #include "tests/print/print_fixture.h"
-#include "viewer/print_commands.h"
+#include "viewer/print_commands.h"  // the PCL setup the viewer writes ahead of a copy
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/printer_device_recording.h"
-#include "print/printers.h"
-#include "runtime/runtime.h"
 #include "console/headless_terminal.h"
+#include "print/printers.h"
 #include "print/register_print.h"
+#include "runtime/runtime.h"
+#include "tests/support/printer_device_recording.h"
 #include "tests/support/testing.h"
 
 // One printed line: the texts drawn at one vertical position of one page.

@@ -1,8 +1,8 @@
 // The raw printer path: exactly which bytes reach the printer file.
 #include "print/prntypefile.h"
 
-#include "runtime/set.h"
 #include "core/settings.h"
+#include "runtime/set.h"
 #include "tests/print/print_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // report, read back from the recording printer.
 #include "print/w32typefile.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <algorithm>
 
@@ -194,7 +194,7 @@ TEST_F(W32TypeFileTest, ReportFileErrors) {
 }
 
 TEST_F(W32TypeFileTest, ANameWithoutDirectoryIsFoundAlongTheSearchPath) {
-  ::mkdir("sub", 0755);
+  std::filesystem::create_directory("sub");
   dir.write("sub/found.prn", "found\r\n");
   rt.settings.set(SET_PATH, Value("nowhere,sub"));
   W32TYPEFILE(rt, Value("found.prn"), "testq", 0, 0, 999999, services().newDevice);

@@ -30,6 +30,8 @@ struct BadCase {
   const char* what;
   std::string bytes;
 };
+// The case's name in test listings (ctest's too), the same in every run.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
 
 class CorruptionTest : public StorageTest, public ::testing::WithParamInterface<BadCase> {};
 
@@ -73,13 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"no fields", header(0x03, 34, 1) + kEnd + " \x1A"},
         BadCase{"empty field name", header(0x03, 98, 8) + descriptor("", 'C', 4) + descriptor("QTY", 'N', 3) +
                                         kEnd + kRecord},
-        BadCase{"record length disagrees with the fields", header(0x03, 98, 12) + kGoodFields + kRecord}),
-    [](const ::testing::TestParamInfo<BadCase>& i) {
-      std::string n = i.param.what;
-      for (char& c : n)
-        if (c == ' ') c = '_';
-      return n;
-    });
+        BadCase{"record length disagrees with the fields", header(0x03, 98, 12) + kGoodFields + kRecord}));
 
 TEST_F(StorageTest, RetryRereadsAFileRepairedMeanwhile) {
   std::string good = header(0x03, 98, 8) + kGoodFields + kRecord;

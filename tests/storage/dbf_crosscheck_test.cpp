@@ -13,7 +13,7 @@ class CrossCheckTest : public StorageTest {
  protected:
   void SetUp() override {
     std::string out;
-    if (!python("import dbf", out)) GTEST_SKIP() << "/usr/bin/python3 has no dbf module";
+    MAPKOD_NEED(python("import dbf", out), "python3-dbf (the dbf module of /usr/bin/python3)");
   }
 };
 

@@ -1,15 +1,11 @@
 // Table files: the bytes of a new table, movement in physical order with and
-// without the deleted filter, header counts, appends and sharing refusals.
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
+// without the deleted filter, header counts, appends and sharing refusals
+// (another process holding a table: dbf_held_posix_test.cpp).
+#include <filesystem>
 
-#include "os/environment.h"
 #include "core/settings.h"
+#include "os/environment.h"
 #include "storage/dbf_format.h"
-#include "runtime/standard_errors.h"
 #include "tests/storage/storage_testing.h"
 
 namespace {
@@ -42,8 +38,8 @@ TEST_F(TableTest, NewOneFieldTableIsExactlySixtySevenBytes) {
   EXPECT_EQ(uint8_t(b[2]), now.month);
   EXPECT_EQ(uint8_t(b[3]), now.day);
   EXPECT_EQ(std::string(b.data() + 4, 4), std::string("\0\0\0\0", 4));  // count 0
-  EXPECT_EQ(dbf::getU16(reinterpret_cast<const uint8_t*>(b.data()) + 8), 66);
-  EXPECT_EQ(dbf::getU16(reinterpret_cast<const uint8_t*>(b.data()) + 10), 11);
+  EXPECT_EQ(le::get16(reinterpret_cast<const uint8_t*>(b.data()) + 8), 66);
+  EXPECT_EQ(le::get16(reinterpret_cast<const uint8_t*>(b.data()) + 10), 11);
   EXPECT_EQ(b.substr(12, 20), std::string(20, '\0'));
   EXPECT_EQ(b.substr(32, 11), std::string("NAME\0\0\0\0\0\0\0", 11));
   EXPECT_EQ(b[43], 'C');
@@ -113,6 +109,13 @@ struct WalkCase {
   std::string forward;   // names met from the top
   std::string backward;  // names met from the bottom
 };
+
+// The case's name in test listings, the same in every run.
+void PrintTo(const WalkCase& c, std::ostream* os) {
+  *os << (c.filter ? "deleted hidden" : "deleted shown") << ", deleted:";
+  if (c.deleted.empty()) *os << " none";
+  for (int r : c.deleted) *os << ' ' << r;
+}
 
 class WalkTest : public TableTest, public ::testing::WithParamInterface<WalkCase> {};
 
@@ -265,6 +268,24 @@ TEST_F(TableTest, DropAndExistsAddTheExtension) {
   EXPECT_FALSE(there);
 }
 
+// Only the file name can carry the extension: a dot in a directory's name
+// leaves the table name without one.
+TEST_F(TableTest, ExistsAddsTheExtensionBehindADottedDirectory) {
+  ASSERT_EQ(rt.files.makeDirectory("v1.2"), 0);
+  create("v1.2/as", {fld("NAME", 'C', 10)});
+  ASSERT_TRUE(dir.exists("v1.2/as.dbf"));
+  DbfArea d(rt);
+  bool there = false;
+  ASSERT_TRUE(d.exists("v1.2/as", there));
+  EXPECT_TRUE(there);
+  ASSERT_TRUE(d.exists("v1.2\\as", there));
+  EXPECT_TRUE(there);
+  ASSERT_TRUE(d.exists("v1.2/as.dbf", there));
+  EXPECT_TRUE(there);
+  ASSERT_TRUE(d.exists("v1.2/dow", there));
+  EXPECT_FALSE(there);
+}
+
 TEST_F(TableTest, ReadOnlyTableRefusesChanges) {
   fiveRecords();
   ASSERT_TRUE(DBUSEAREA(rt, false, "", "t", "", Value(), Value(true)));
@@ -277,69 +298,6 @@ TEST_F(TableTest, ReadOnlyTableRefusesChanges) {
   EXPECT_EQ(dir.read("t.dbf").substr(66, 11), " R1        ");
 }
 
-// Another process holds the file open exclusively for as long as the pipe
-// stays open.
-class Holder {
- public:
-  explicit Holder(const std::string& path) {
-    int ready[2];
-    if (pipe(ready) != 0 || pipe(release_) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(release_[1]);  // so the parent's close is the end of the pipe
-      int fd = ::open(path.c_str(), O_RDWR);
-      char c = (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
-      if (write(ready[1], &c, 1) != 1) _exit(1);
-      if (read(release_[0], &c, 1) < 0) _exit(1);
-      _exit(0);
-    }
-    char c = 0;
-    held_ = read(ready[0], &c, 1) == 1 && c == 'y';
-    close(ready[0]);
-    close(ready[1]);
-  }
-  ~Holder() {
-    close(release_[1]);
-    close(release_[0]);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-  bool held() const { return held_; }
-
- private:
-  int release_[2] = {-1, -1};
-  pid_t pid_ = -1;
-  bool held_ = false;
-};
-
-TEST_F(TableTest, FileHeldByAnotherProcessReportsSharingViolation) {
-  fiveRecords();
-  Holder h(dir.path() + "/t.dbf");
-  ASSERT_TRUE(h.held());
-  EXPECT_FALSE(DBUSEAREA(rt, false, "", "t"));
-  ASSERT_EQ(errs.reports.size(), 1u);
-  const ErrorReport& r = errs.reports[0];
-  EXPECT_EQ(r.subsystem, "DBFNTX");
-  EXPECT_EQ(r.gencode, 21);
-  EXPECT_EQ(r.subcode, 1001);
-  EXPECT_EQ(r.oscode, 32);
-  EXPECT_EQ(r.filename, "t.dbf");
-  EXPECT_TRUE(r.canRetry && r.canDefault);
-  EXPECT_TRUE(NETERR(rt));
-  EXPECT_FALSE(USED(rt));
-}
-
-TEST_F(TableTest, FileHeldByAnotherProcessFailsQuietlyUnderTheStandardErrorReport) {
-  fiveRecords();
-  rt.errorHandler = std::make_unique<StandardErrorHandler>(rt);
-  Holder h(dir.path() + "/t.dbf");
-  ASSERT_TRUE(h.held());
-  EXPECT_FALSE(DBUSEAREA(rt, false, "", "t"));
-  EXPECT_TRUE(NETERR(rt));
-  EXPECT_FALSE(USED(rt));
-  // Nothing was drawn: the screen is still blank.
-  EXPECT_EQ(rt.screen.rowText(12).find("Error"), std::string::npos);
-}
-
 TEST_F(TableTest, MissingFileReportsNotFound) {
   EXPECT_FALSE(DBUSEAREA(rt, false, "", "nothere"));
   ASSERT_EQ(errs.reports.size(), 1u);
@@ -349,7 +307,7 @@ TEST_F(TableTest, MissingFileReportsNotFound) {
 }
 
 TEST_F(TableTest, OpenLooksAlongTheSearchPath) {
-  ASSERT_EQ(mkdir("data", 0777), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("data"));
   create("data/t", {fld("NAME", 'C', 10)});
   rt.settings.set(SET_PATH, Value("other;data"));
   ASSERT_TRUE(DBUSEAREA(rt, false, "", "t"));

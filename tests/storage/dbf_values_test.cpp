@@ -47,6 +47,19 @@ struct StoreCase {
   const char* error;   // expected "gencode/subcode", or ""
 };
 
+// The case's name in test listings, the same in every run: the field and the
+// value put into it.
+void PrintTo(const StoreCase& c, std::ostream* os) {
+  *os << c.field << " = ";
+  switch (c.value.type()) {
+    case Value::Type::Char: *os << "'" << c.value.str() << "'"; break;
+    case Value::Type::Number: *os << c.value.num(); break;
+    case Value::Type::Date: *os << "date " << (c.value.date().empty() ? "empty" : c.value.date().dtos()); break;
+    case Value::Type::Logical: *os << (c.value.log() ? ".T." : ".F."); break;
+    default: *os << "other";
+  }
+}
+
 class StoreTest : public ValuesTest, public ::testing::WithParamInterface<StoreCase> {};
 
 TEST_P(StoreTest, StoresTheTypeTableBytes) {
@@ -138,7 +151,7 @@ TEST_F(ValuesTest, ValuesReadBackAfterReopening) {
 TEST_F(ValuesTest, LogicalAcceptsYesLettersAndNumbersTolerateOddText) {
   DBCLOSEAREA(rt);
   std::string b = dir.read("v.dbf");
-  size_t hdr = dbf::getU16(reinterpret_cast<const uint8_t*>(b.data()) + 8);
+  size_t hdr = le::get16(reinterpret_cast<const uint8_t*>(b.data()) + 8);
   b.replace(hdr + 1 + 10, 5, "  +7 ");  // N51
   b.replace(hdr + 1 + 10 + 5 + 8 + 4 + 8 + 3, 1, "y");  // L
   b.replace(hdr + 1 + 10 + 5, 8, " 1x3    ");  // N82: a stray letter
@@ -168,7 +181,7 @@ TEST_F(ValuesTest, AssignmentKeepsTheDeletionMark) {
   put("C10", Value("X"));
   DBCLOSEAREA(rt);
   std::string b = dir.read("v.dbf");
-  EXPECT_EQ(b[dbf::getU16(reinterpret_cast<const uint8_t*>(b.data()) + 8)], '*');
+  EXPECT_EQ(b[le::get16(reinterpret_cast<const uint8_t*>(b.data()) + 8)], '*');
 }
 
 TEST_F(ValuesTest, MemoFieldsNeedTheMemoDriverAndTheirMemoFile) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime.h"
 #include "core/text.h"
+#include "runtime/runtime.h"
 #include "storage/areas.h"
 #include "storage/commands.h"
 #include "storage/dbf_area.h"

@@ -1,9 +1,9 @@
 // Memo files: the new file, where texts go (in place or at the end), the
 // padding, both widths of M fields, reading texts back, and the open and
 // create failures.
-#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "tests/storage_memo/memo_testing.h"
 
@@ -138,7 +138,7 @@ TEST_F(MemoTest, ReadsTextsUpToTheirEndMark) {
   DBCLOSEAREA(rt);
   // The stored forms, put in by hand.
   std::string table = dir.read("t.dbf");
-  uint16_t hdr = dbf::getU16(reinterpret_cast<const uint8_t*>(table.data()) + 8);
+  uint16_t hdr = le::get16(reinterpret_cast<const uint8_t*>(table.data()) + 8);
   const char* forms[] = {"0000000001", " 3        ", "x5        ", "          ", "0000000000"};
   for (int r = 0; r < 5; ++r) table.replace(hdr + r * 11 + 1, 10, forms[r]);
   dir.write("t.dbf", table);
@@ -185,7 +185,7 @@ TEST_F(MemoTest, MissingMemoFileIsAnOpenErrorNamingIt) {
 }
 
 TEST_F(MemoTest, MemoFileThatCannotBeCreatedOffersOnlyRetry) {
-  ASSERT_EQ(::mkdir((dir.path() + "/t.dbt").c_str(), 0755), 0);  // in the way of the new file
+  ASSERT_TRUE(std::filesystem::create_directory(dir.path() + "/t.dbt"));  // in the way of the new file
   auto t = workAreas(rt).drivers().make(rt, "DBFNTX");
   ASSERT_TRUE(t->addField(fld("NOTE", 'M', 10)));
   OpenInfo info;

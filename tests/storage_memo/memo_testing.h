@@ -26,7 +26,7 @@ class MemoTest : public StorageTest {
     std::string b = dir.read(file);
     if (b.size() < 32) return {};
     const auto* p = reinterpret_cast<const uint8_t*>(b.data());
-    uint16_t hdr = dbf::getU16(p + 8), len = dbf::getU16(p + 10);
+    uint16_t hdr = le::get16(p + 8), len = le::get16(p + 10);
     uint32_t offset = 1;
     for (size_t d = 32; d + 32 <= hdr && b[d] != '\r'; d += 32) {
       uint32_t w = uint8_t(b[d + 16]);
@@ -37,7 +37,7 @@ class MemoTest : public StorageTest {
     return {};
   }
   static uint32_t nextFree(const std::string& memo) {
-    return memo.size() < 4 ? 0 : dbf::getU32(reinterpret_cast<const uint8_t*>(memo.data()));
+    return memo.size() < 4 ? 0 : le::get32(reinterpret_cast<const uint8_t*>(memo.data()));
   }
   Value get(const char* name) { return fieldGet(rt, "FIELD", name); }
   void put(const char* name, const Value& v) { fieldPut(rt, "FIELD", name, v); }

@@ -16,9 +16,9 @@ TEST_F(NtxBuild, EmptyIndexIsHeaderAndOneEmptyRoot) {
   idx->close();
   std::string f = dir.read("empty.ntx");
   ASSERT_EQ(f.size(), 2048u);
-  EXPECT_EQ(ntx::get16(reinterpret_cast<const uint8_t*>(f.data())), 6);
-  EXPECT_EQ(ntx::get32(reinterpret_cast<const uint8_t*>(f.data()) + 4), 1024u);
-  EXPECT_EQ(ntx::get16(reinterpret_cast<const uint8_t*>(f.data()) + 1024), 0);
+  EXPECT_EQ(le::get16(reinterpret_cast<const uint8_t*>(f.data())), 6);
+  EXPECT_EQ(le::get32(reinterpret_cast<const uint8_t*>(f.data()) + 4), 1024u);
+  EXPECT_EQ(le::get16(reinterpret_cast<const uint8_t*>(f.data()) + 1024), 0);
   NtxCheck c = checkNtx(dir.path() + "/empty.ntx");
   EXPECT_TRUE(c.ok()) << c.report();
   EXPECT_TRUE(c.keys.empty());
@@ -35,15 +35,15 @@ TEST_F(NtxBuild, FourteenByteKeysFortyPerPage) {
   idx->close();
   std::string f = dir.read("mapkod_.ntx");
   const auto* b = reinterpret_cast<const uint8_t*>(f.data());
-  EXPECT_EQ(ntx::get16(b + 12), 22);
-  EXPECT_EQ(ntx::get16(b + 14), 14);
-  EXPECT_EQ(ntx::get16(b + 18), 40);
-  EXPECT_EQ(ntx::get16(b + 20), 20);
+  EXPECT_EQ(le::get16(b + 12), 22);
+  EXPECT_EQ(le::get16(b + 14), 14);
+  EXPECT_EQ(le::get16(b + 18), 40);
+  EXPECT_EQ(le::get16(b + 20), 20);
   EXPECT_EQ(std::string(f.data() + 22), "KEY");
   EXPECT_EQ(b[538], 0);  // no explicit tag name
   // Leaves are filled full from offset 1024 on, offsets in formatted order.
-  EXPECT_EQ(ntx::get16(b + 1024), 40);
-  EXPECT_EQ(ntx::get16(b + 1024 + 2), 2 * 40 + 4);
+  EXPECT_EQ(le::get16(b + 1024), 40);
+  EXPECT_EQ(le::get16(b + 1024 + 2), 2 * 40 + 4);
   NtxCheck c = checkNtx(dir.path() + "/mapkod_.ntx");
   ASSERT_TRUE(c.ok()) << c.report();
   Entries want = in;
@@ -240,9 +240,9 @@ TEST_F(NtxBuild, HeaderCarriesOptions) {
   std::string f = dir.read("opts.idx");
   ASSERT_EQ(f.size(), 2048u);
   const auto* h = reinterpret_cast<const uint8_t*>(f.data());
-  EXPECT_EQ(ntx::get16(h), 0x27);
-  EXPECT_EQ(ntx::get16(h + 2), 1);  // one header write
-  EXPECT_EQ(ntx::get16(h + 16), 2);
+  EXPECT_EQ(le::get16(h), 0x27);
+  EXPECT_EQ(le::get16(h + 2), 1);  // one header write
+  EXPECT_EQ(le::get16(h + 16), 2);
   EXPECT_EQ(std::string(f.data() + 282), "AMOUNT > 0");
   EXPECT_EQ(std::string(f.data() + 538, 10), "AMOUNTS_BY");
   EXPECT_EQ(f[548], 0);

@@ -40,7 +40,7 @@ TEST_F(NtxChange, GrowingFromEmptySplitsAndRaisesTheRoot) {
   EXPECT_EQ(c.depth, 3);
   // Every change rewrote only the short header: the counter counts them.
   std::string f = dir.read("grow.ntx");
-  EXPECT_GT(ntx::get16(reinterpret_cast<const uint8_t*>(f.data()) + 2), 1);
+  EXPECT_GT(le::get16(reinterpret_cast<const uint8_t*>(f.data()) + 2), 1);
 }
 
 TEST_F(NtxChange, DeletingEverythingLeavesAnEmptyRootAndAFreeList) {

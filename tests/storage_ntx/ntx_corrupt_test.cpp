@@ -18,7 +18,7 @@ class NtxCorrupt : public NtxTest {
     bytes = dir.read("good.ntx");
   }
   uint8_t* at(size_t off) { return reinterpret_cast<uint8_t*>(bytes.data()) + off; }
-  uint32_t root() { return ntx::get32(at(4)); }
+  uint32_t root() { return le::get32(at(4)); }
   std::unique_ptr<ntx::Index> openBad(ntx::OpenFailure* why = nullptr) {
     dir.write("bad.ntx", bytes);
     errors.script.assign(4, ErrorAction::Default);  // go on after the report
@@ -96,14 +96,14 @@ TEST_F(NtxCorrupt, BadPagesFailTheOperation) {
     const char* what;
     std::function<void(NtxCorrupt&)> spoil;
   } cases[] = {
-      {"root beyond the file", [](NtxCorrupt& t) { ntx::put32(t.at(4), uint32_t(t.bytes.size() + 4096)); }},
-      {"key count over max", [](NtxCorrupt& t) { ntx::put16(t.at(t.root()), 41); }},
+      {"root beyond the file", [](NtxCorrupt& t) { le::put32(t.at(4), uint32_t(t.bytes.size() + 4096)); }},
+      {"key count over max", [](NtxCorrupt& t) { le::put16(t.at(t.root()), 41); }},
       {"offsets not a permutation",
-       [](NtxCorrupt& t) { ntx::put16(t.at(t.root() + 4), ntx::get16(t.at(t.root() + 2))); }},
+       [](NtxCorrupt& t) { le::put16(t.at(t.root() + 4), le::get16(t.at(t.root() + 2))); }},
       {"child beyond the file",
        [](NtxCorrupt& t) {
          uint8_t* p = t.at(t.root());
-         ntx::put32(p + ntx::get16(p + 2), 0x7fff0000);
+         le::put32(p + le::get16(p + 2), 0x7fff0000);
        }},
       {"child loops to the root",
        [](NtxCorrupt& t) {
@@ -111,10 +111,10 @@ TEST_F(NtxCorrupt, BadPagesFailTheOperation) {
          uint32_t off = t.root();
          for (;;) {
            uint8_t* p = t.at(off);
-           uint32_t c = ntx::get32(p + ntx::get16(p + 2));
-           if (ntx::get32(t.at(c) + ntx::get16(t.at(c) + 2)) == 0) {
+           uint32_t c = le::get32(p + le::get16(p + 2));
+           if (le::get32(t.at(c) + le::get16(t.at(c) + 2)) == 0) {
              uint8_t* leaf = t.at(c);
-             for (int i = 0; i <= 40; ++i) ntx::put32(leaf + ntx::get16(leaf + 2 + 2 * i), t.root());
+             for (int i = 0; i <= 40; ++i) le::put32(leaf + le::get16(leaf + 2 + 2 * i), t.root());
              return;
            }
            off = c;
@@ -185,7 +185,7 @@ TEST_F(NtxCorrupt, FreeListOutsideTheFile) {
   ASSERT_TRUE(idx);
   idx->close();
   bytes = dir.read("fl.ntx");
-  ntx::put32(at(8), 0x100000);
+  le::put32(at(8), 0x100000);
   // Fill the root so that the next insert needs a page.
   auto bad = openBad();
   ASSERT_TRUE(bad);

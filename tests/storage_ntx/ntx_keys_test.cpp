@@ -91,8 +91,8 @@ TEST(NtxFormat, HeaderRoundTripAndRefusals) {
   uint8_t b[1024];
   ntx::encodeHeader(h, b);
   EXPECT_EQ(b[0], 0x27);
-  EXPECT_EQ(ntx::get16(b + 12), 22);
-  EXPECT_EQ(ntx::get16(b + 20), 20);
+  EXPECT_EQ(le::get16(b + 12), 22);
+  EXPECT_EQ(le::get16(b + 20), 20);
   EXPECT_EQ(b[278], 1);
   EXPECT_EQ(b[280], 0);
   EXPECT_EQ(b[550], 1);
@@ -109,16 +109,16 @@ TEST(NtxFormat, HeaderRoundTripAndRefusals) {
   EXPECT_NE(ntx::decodeHeader(b, 1023, r), "");  // short
   uint8_t bad[1024];
   std::memcpy(bad, b, 1024);
-  ntx::put16(bad, 64);
+  le::put16(bad, 64);
   EXPECT_NE(ntx::decodeHeader(bad, 1024, r), "");  // signature
   std::memcpy(bad, b, 1024);
   bad[22] = 31;
   EXPECT_NE(ntx::decodeHeader(bad, 1024, r), "");  // key text
   std::memcpy(bad, b, 1024);
-  ntx::put16(bad + 18, 60);
+  le::put16(bad + 18, 60);
   EXPECT_NE(ntx::decodeHeader(bad, 1024, r), "");  // M overflows the page
   std::memcpy(bad, b, 1024);
-  ntx::put32(bad + 4, 100);
+  le::put32(bad + 4, 100);
   EXPECT_NE(ntx::decodeHeader(bad, 1024, r), "");  // root not a page
 }
 

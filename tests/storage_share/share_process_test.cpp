@@ -74,7 +74,7 @@ TEST_F(ProcessShareTest, AppendWaitsForTheHeaderLock) {
   EXPECT_EQ(probe(kP, 1), "free");
   EXPECT_EQ(RECCOUNT(rt), 11);
   std::string bytes = dir.read("t.dbf");
-  EXPECT_EQ(dbf::getU32(reinterpret_cast<const uint8_t*>(bytes.data()) + 4), 11u);
+  EXPECT_EQ(le::get32(reinterpret_cast<const uint8_t*>(bytes.data()) + 4), 11u);
   DBGOTO(rt, Value(11));
   EXPECT_EQ(name(), "NEW");
   EXPECT_EQ(other.quit(), 0);
@@ -148,7 +148,7 @@ TEST_F(ProcessShareTest, TwoProcessesAppendingAtOnceLoseNoRecord) {
   ASSERT_TRUE(DBUSEAREA(rt, false, "", "t"));
   EXPECT_EQ(RECCOUNT(rt), 10 + 2 * kEach);
   std::string bytes = dir.read("t.dbf");
-  EXPECT_EQ(dbf::getU32(reinterpret_cast<const uint8_t*>(bytes.data()) + 4), uint32_t(10 + 2 * kEach));
+  EXPECT_EQ(le::get32(reinterpret_cast<const uint8_t*>(bytes.data()) + 4), uint32_t(10 + 2 * kEach));
   std::multiset<std::string> names;
   for (DBGOTOP(rt); !DBEOF(rt); DBSKIP(rt, 1)) names.insert(name());
   for (int i = 0; i < kEach; ++i) {

@@ -8,7 +8,7 @@
 #include "storage/dbf_area.h"
 #include "storage/dbf_format.h"
 #include "tests/storage/storage_testing.h"
-#include "tests/storage_share/share_agent.h"
+#include "tests/storage_share/share_agent_posix.h"
 
 constexpr uint64_t kP = 1000000000ull;  // base position of lock scheme 1
 

@@ -1,34 +1,41 @@
 #include "tests/support/testing.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
+namespace fs = std::filesystem;
+
 TempDir::TempDir() {
-  char cwd[4096];
-  if (getcwd(cwd, sizeof cwd)) oldCwd_ = cwd;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/mapkod-test-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = buf.data();
-  if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+  std::error_code ec;
+  oldCwd_ = fs::current_path(ec).string();
+  // A name nobody has taken: create_directory answers false for one that exists.
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; path_.empty(); ++attempt) {
+    if (attempt == 100) throw std::runtime_error("no fresh temporary directory");
+    char name[32];
+    std::snprintf(name, sizeof name, "mapkod-test-%012llx", static_cast<unsigned long long>(random() >> 16));
+    const fs::path candidate = base / name;
+    if (fs::create_directory(candidate, ec)) path_ = candidate.string();
+  }
+  fs::current_path(path_, ec);
+  if (ec) throw std::runtime_error("cannot enter " + path_);
 }
 
 TempDir::~TempDir() {
-  if (!oldCwd_.empty() && chdir(oldCwd_.c_str()) != 0) {
-    // Nothing sensible to do in a destructor; the directory is removed anyway.
-  }
   std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+  // Nothing sensible to do in a destructor when this fails; the directory is
+  // removed anyway.
+  if (!oldCwd_.empty()) fs::current_path(oldCwd_, ec);
+  fs::remove_all(path_, ec);
 }
 
 void TempDir::write(const std::string& name, const std::string& bytes) const { writeFile(path_ + "/" + name, bytes); }
@@ -36,8 +43,8 @@ void TempDir::write(const std::string& name, const std::string& bytes) const { w
 std::string TempDir::read(const std::string& name) const { return readFile(path_ + "/" + name); }
 
 bool TempDir::exists(const std::string& name) const {
-  struct stat st;
-  return ::stat((path_ + "/" + name).c_str(), &st) == 0;
+  std::error_code ec;
+  return fs::exists(path_ + "/" + name, ec);
 }
 
 bool runSystemPython(const std::string& program, std::string& out) {
@@ -83,4 +90,41 @@ RecordingErrors& recordErrors(CoreRuntime& rt) {
   RecordingErrors& ref = *h;
   rt.errorHandler = std::move(h);
   return ref;
+}
+
+bool haveProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+bool strictTesting() {
+  const char* ci = std::getenv("CI");
+  return ci && *ci;
+}
+
+bool waitUntil(std::chrono::milliseconds limit, const std::function<bool()>& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const bool late = std::chrono::steady_clock::now() >= deadline;
+    if (ready()) return true;
+    if (late) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+std::vector<TraceLine> cancelTrace(const ScreenImage& s) {
+  static const std::regex kLine(R"((?:Cancelled at|Called from): (\S+) \((-?\d+)\))");
+  std::vector<TraceLine> lines;
+  for (int r = 0; r < s.rows(); ++r) {
+    const Cell* cells = s.rowCells(r);
+    std::string text;
+    for (int c = 0; c < s.cols(); ++c) text.push_back(char(cells[c].ch));
+    std::smatch m;
+    if (std::regex_search(text, m, kLine)) lines.push_back({m[1].str(), std::stoi(m[2].str())});
+  }
+  return lines;
 }

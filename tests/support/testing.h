@@ -2,7 +2,11 @@
 // handler that records reports and answers from a script.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,16 @@ class RecordingErrors : public ErrorHandler {
 // Installs a RecordingErrors into the runtime and returns it.
 RecordingErrors& recordErrors(CoreRuntime& rt);
 
+// One line of a user break's trace on the screen: "Cancelled at: NAME (n)"
+// or "Called from: NAME (n)".
+struct TraceLine {
+  std::string name;
+  int line = 0;
+  bool operator==(const TraceLine&) const = default;
+};
+// The trace lines on the screen, top to bottom.
+std::vector<TraceLine> cancelTrace(const ScreenImage& s);
+
 // Runs a Python program with the system interpreter (Debian's, which has the
 // python3-dbf cross-check reader); its output goes to `out`. False when it
 // fails.
@@ -52,3 +66,26 @@ bool runSystemPython(const std::string& program, std::string& out);
 // Reads a file's bytes by path; "" when missing.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+
+// True when a program of that name is on PATH.
+bool haveProgram(const std::string& name);
+
+// True where a test may not skip for want of a tool or service: in CI (the
+// environment variable CI set and not empty), where everything is installed.
+bool strictTesting();
+
+// Ends the test when something it needs (named by `what`) is missing: there
+// it fails in CI and is skipped elsewhere, which ctest reports as skipped,
+// never as passed. Like GTEST_SKIP, it returns from the calling function.
+#define MAPKOD_NEED(available, what)                                       \
+  do {                                                                     \
+    if (!(available)) {                                                    \
+      if (strictTesting()) GTEST_FAIL() << "missing: " << (what) << " (CI needs it)"; \
+      GTEST_SKIP() << "missing: " << (what);                               \
+    }                                                                      \
+  } while (0)
+
+// Waits until `ready` answers true, asking every few milliseconds, at most
+// `limit` long; answers whether it did. For conditions set by another
+// process, which no fixed sleep can be sure to wait for.
+bool waitUntil(std::chrono::milliseconds limit, const std::function<bool()>& ready);

@@ -1,7 +1,8 @@
 #include "ui/helpers.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "runtime/runtime.h"
 #include "runtime/set.h"
@@ -29,7 +30,7 @@ TEST(FileX, FindsTheFileWhateverTheCaseAndBlanks) {
   SET(rt, SET_DIRCASE, "LOWER");
   SET(rt, SET_TRIMFILENAME, true);
   dir.write("MAPKOD.DBF", "");  // stored in capitals
-  mkdir((dir.path() + "/as.dbf").c_str(), 0755);
+  std::filesystem::create_directory(dir.path() + "/as.dbf");
   const std::pair<const char*, bool> cases[] = {
       {"MAPKOD.DBF", true}, {"mapkod.dbf", true}, {" MAP KOD . DBF ", true}, {"mapkod.ntx", false},
       {"AS.DBF", false},  // only a directory of that name

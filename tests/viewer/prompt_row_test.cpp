@@ -4,8 +4,8 @@
 
 #include "console/console.h"
 #include "console/gets.h"
-#include "tests/viewer/viewer_fixture.h"
 #include "runtime/hotkeys.h"
+#include "tests/viewer/viewer_fixture.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "console/headless_terminal.h"
 #include "console/keyboard.h"
 #include "runtime/runtime.h"
-#include "console/headless_terminal.h"
 #include "tests/support/testing.h"
 
 // One picture of the screen: 25 text rows and their colour attributes, and

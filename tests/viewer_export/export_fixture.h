@@ -14,14 +14,14 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/pdf_zenta.h"
-#include "console/keyboard.h"
-#include "runtime/runtime.h"
-#include "console/screen.h"
 #include "console/headless_terminal.h"
-#include "tests/support/script_terminal.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
 #include "core/text.h"
+#include "pdf/pdf_zenta.h"
+#include "runtime/runtime.h"
 #include "storage/commands.h"
+#include "tests/support/script_terminal.h"
 #include "tests/support/testing.h"
 #include "viewer/export_commands.h"
 #include "viewer/readtext.h"

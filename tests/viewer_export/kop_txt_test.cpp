@@ -3,8 +3,8 @@
 #include "viewer/kop_txt.h"
 
 #include "console/console.h"
-#include "runtime/set.h"
 #include "core/settings.h"
+#include "runtime/set.h"
 #include "tests/viewer_export/export_fixture.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // Alt+E: when it acts at all, what it asks, the message file, the exact
 // arguments BLAT.EXE receives (started without a shell), and the viewer
 // closing in every case with line output back on the screen.
-#include <sys/stat.h>
+#include <filesystem>
 
 #include "console/console.h"
-#include "runtime/set.h"
 #include "core/settings.h"
+#include "runtime/set.h"
 #include "tests/viewer_export/export_fixture.h"
 
 namespace {
@@ -25,7 +25,9 @@ class MailTest : public ExportFixture {
               "#!/bin/sh\n"
               "for a in \"$@\"; do printf '%s\\n' \"$a\" >> blat_args.txt; done\n"
               "echo sent\n");
-    ASSERT_EQ(::chmod((dir.path() + "/BLAT.EXE").c_str(), mode), 0);
+    std::error_code failed;
+    std::filesystem::permissions(dir.path() + "/BLAT.EXE", std::filesystem::perms(mode), failed);
+    ASSERT_FALSE(failed);
   }
 
   // Types the address, Enter, and Enter in the message field.

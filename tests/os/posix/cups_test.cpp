@@ -1,6 +1,7 @@
 // Printing through a real CUPS server: each test starts its own cupsd in a
 // private directory, listening on a socket there, with one queue whose device
-// is a file, and reads back what arrived. Skipped where cupsd cannot start.
+// is a file, and reads back what arrived. Without a working cupsd the tests
+// are skipped, or fail in CI.
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,10 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
-#include "print/printers.h"
 #include "print/dispatch.h"
+#include "print/printers.h"
 #include "tests/print/print_fixture.h"
 
 extern char** environ;
@@ -103,7 +103,7 @@ class CupsServer {
 
   bool start(std::string& why) {
     if (::access("/usr/sbin/cupsd", X_OK) != 0) {
-      why = "no cupsd";
+      why = "/usr/sbin/cupsd not installed";
       return false;
     }
     char tmpl[] = "/tmp/mapkod-cupsd-XXXXXX";
@@ -135,46 +135,61 @@ class CupsServer {
       why = "cupsd did not start";
       return false;
     }
-    // A loaded machine can take seconds to bring the scheduler up.
-    for (int i = 0; i < 300; ++i) {
-      if (runProgram({"lpstat", "-r"}) == 0) return true;
-      int status;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    why = "cupsd did not answer";
-    return false;
+    return true;
   }
 
-  // A queue printing into a file; answers the file's path.
-  std::string addQueue(const std::string& name, bool makeDefault) {
+  // Adds a queue printing into a file and answers the file's path, once the
+  // scheduler really answers: the queue is added and listed. `lpstat -r`
+  // alone is no proof, as it says "running" with no scheduler there. A loaded
+  // machine can take many seconds to bring cupsd up, hence the long limit.
+  std::string addQueue(const std::string& name, bool makeDefault, std::string& why) {
     const std::string out = root_ + "/" + name + ".out";
     writeFile(out, "");
     ::chmod(out.c_str(), 0666);
-    if (runProgram({"lpadmin", "-p", name, "-v", "file://" + out, "-P", root_ + "/test.ppd", "-E"}) != 0)
+    const bool listed = waitUntil(kAnswerLimit, [&] {
+      return !running() ||
+             (runProgram({"lpadmin", "-p", name, "-v", "file://" + out, "-P", root_ + "/test.ppd", "-E"}) == 0 &&
+              runProgram({"lpstat", "-p", name}) == 0);
+    });
+    if (!running()) {
+      why = "cupsd ended: " + readFile(root_ + "/log/error_log");
       return "";
-    if (makeDefault && runProgram({"lpadmin", "-d", name}) != 0) return "";
+    }
+    if (!listed) {
+      why = "cupsd did not take the queue " + name + " within " + std::to_string(kAnswerLimit.count()) + " s";
+      return "";
+    }
+    if (makeDefault && runProgram({"lpadmin", "-d", name}) != 0) {
+      why = "lpadmin could not make " + name + " the default queue";
+      return "";
+    }
     return out;
   }
 
   // Waits until the queue has no job left and the device file holds
   // something; answers what it holds.
   static std::string waitForOutput(const std::string& queue, const std::string& file) {
-    for (int i = 0; i < 400; ++i) {
+    std::string bytes;
+    waitUntil(kAnswerLimit, [&] {
       cups_job_t* jobs = nullptr;
       const int active = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
       cupsFreeJobs(active > 0 ? active : 0, jobs);
-      const std::string bytes = readFile(file);
-      if (active == 0 && !bytes.empty()) return bytes;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return readFile(file);
+      bytes = readFile(file);
+      return active == 0 && !bytes.empty();
+    });
+    return bytes;
   }
 
  private:
+  static constexpr std::chrono::seconds kAnswerLimit{60};
+
+  // Whether the cupsd started here still runs.
+  bool running() {
+    int status;
+    if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) pid_ = 0;
+    return pid_ > 0;
+  }
+
   std::string root_, socket_;
   pid_t pid_ = 0;
 };
@@ -182,10 +197,12 @@ class CupsServer {
 class CupsTest : public PrintFixture {
  protected:
   void SetUp() override {
+    MAPKOD_NEED(haveProgram("lpadmin") && haveProgram("lpstat") && haveProgram("cupsenable"),
+                "the CUPS client tools (lpadmin, lpstat, cupsenable)");
     std::string why;
-    if (!server.start(why)) GTEST_SKIP() << "CUPS server not available: " << why;
-    device = server.addQueue("testq", true);
-    if (device.empty()) GTEST_SKIP() << "lpadmin could not add the queue";
+    MAPKOD_NEED(server.start(why), "the CUPS scheduler cupsd (" + why + ")");
+    device = server.addQueue("testq", true, why);
+    MAPKOD_NEED(!device.empty(), "a CUPS scheduler that answers (" + why + ")");
   }
 
   CupsServer server;
@@ -225,6 +242,7 @@ TEST_F(CupsTest, RawAndGraphicPrintsArriveAtTheQueuesDevice) {
   ASSERT_TRUE(FILETOPRINTER(rt, cups, Value("zdublowa.prn")));
   const std::string pdf = CupsServer::waitForOutput("testq", device);
   ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
+  MAPKOD_NEED(haveProgram("qpdf") && haveProgram("pdftotext"), "qpdf and pdftotext");
   const std::string copy = dir.path() + "/arrived.pdf";
   writeFile(copy, pdf);
   EXPECT_TRUE(capture("qpdf --check '" + copy + "' >/dev/null")) << "qpdf finds the PDF broken";

@@ -7,14 +7,17 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "console/console.h"
-#include "runtime/runtime.h"
 #include "os/posix/posix_terminal.h"
+#include "runtime/runtime.h"
+#include "tests/support/testing.h"
 
 namespace {
 
@@ -31,6 +34,14 @@ struct Pty {
     if (slave >= 0) close(slave);
   }
   void type(std::string_view s) const { ASSERT_EQ(write(master, s.data(), s.size()), ssize_t(s.size())); }
+  // Waits until the program's side holds `n` typed bytes not yet read: the
+  // kernel passes them on from the master side in its own time.
+  bool typedArrived(int n) const {
+    return waitUntil(std::chrono::seconds(10), [&] {
+      int queued = 0;
+      return ioctl(slave, FIONREAD, &queued) == 0 && queued >= n;
+    });
+  }
   // Everything the program has written so far.
   std::string output() const {
     std::string all;
@@ -47,7 +58,7 @@ struct Pty {
 
 TEST(PosixTerminal, RefusesASmallTerminalWithoutTouchingIt) {
   Pty pty(20, 70);
-  if (pty.master < 0) GTEST_SKIP() << "no pseudo-terminal available";
+  MAPKOD_NEED(pty.master >= 0, "a pseudo-terminal (openpty)");
   termios before{};
   tcgetattr(pty.slave, &before);
   std::string why;
@@ -66,7 +77,7 @@ TEST(PosixTerminal, RefusesASmallTerminalWithoutTouchingIt) {
 
 TEST(PosixTerminal, RawModeWithSignalsAndEverythingGivenBack) {
   Pty pty(25, 80);
-  if (pty.master < 0) GTEST_SKIP() << "no pseudo-terminal available";
+  MAPKOD_NEED(pty.master >= 0, "a pseudo-terminal (openpty)");
   termios before{};
   tcgetattr(pty.slave, &before);
   {
@@ -91,7 +102,7 @@ TEST(PosixTerminal, RawModeWithSignalsAndEverythingGivenBack) {
 
 TEST(PosixTerminal, KeysBreakAndAltC) {
   Pty pty(25, 80);
-  if (pty.master < 0) GTEST_SKIP() << "no pseudo-terminal available";
+  MAPKOD_NEED(pty.master >= 0, "a pseudo-terminal (openpty)");
   std::string why;
   auto owned = openPosixTerminal(pty.slave, pty.slave, why);
   ASSERT_NE(owned, nullptr) << why;
@@ -111,7 +122,7 @@ TEST(PosixTerminal, KeysBreakAndAltC) {
 
   // Alt+C is found among other keys, which stay.
   pty.type("a\x1b" "cb");
-  usleep(50 * 1000);
+  ASSERT_TRUE(pty.typedArrived(4));
   EXPECT_TRUE(term.takeBreak(true));
   EXPECT_EQ(term.readKey(1000), 'a');
   EXPECT_EQ(term.readKey(1000), 'b');
@@ -126,7 +137,7 @@ TEST(PosixTerminal, KeysBreakAndAltC) {
 
 TEST(PosixTerminal, ScreenReachesTheTerminalBatched) {
   Pty pty(25, 80);
-  if (pty.master < 0) GTEST_SKIP() << "no pseudo-terminal available";
+  MAPKOD_NEED(pty.master >= 0, "a pseudo-terminal (openpty)");
   std::string why;
   auto owned = openPosixTerminal(pty.slave, pty.slave, why);
   ASSERT_NE(owned, nullptr) << why;
@@ -136,8 +147,10 @@ TEST(PosixTerminal, ScreenReachesTheTerminalBatched) {
   std::string out = pty.output();
   EXPECT_NE(out.find("\x1b[4;6H"), std::string::npos);
   EXPECT_NE(out.find("\x1b[0;97;41m╔═╗ Łąż"), std::string::npos);
-  // Many lines in a row: sent in a few batches, and the last state at the end.
+  // Many lines in a row: sent in batches, and the last state at the end.
+  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 2000; ++i) rt.out.qout(rt, {Value("row " + std::to_string(i))});
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   rt.terminal().restore();
   out = pty.output();
   // Only changed cells are sent, so look for the end state: the cursor behind
@@ -145,7 +158,80 @@ TEST(PosixTerminal, ScreenReachesTheTerminalBatched) {
   size_t end = out.rfind("\x1b[25;9H");
   EXPECT_NE(end, std::string::npos);
   EXPECT_NE(out.rfind("999"), std::string::npos);
-  EXPECT_LT(out.size(), size_t(2000 * 10));  // not every line was drawn
+  // At most one frame (each begins by hiding the cursor) per batch interval,
+  // which is a few tens of milliseconds: however slow the machine, not one
+  // frame per line. 20 ms is below the interval, to leave room.
+  size_t frames = 0;
+  for (size_t at = out.find("\x1b[?25l"); at != std::string::npos; at = out.find("\x1b[?25l", at + 1)) ++frames;
+  EXPECT_GE(frames, 1u);
+  EXPECT_LE(frames, size_t(took.count() / 20 + 2)) << "in " << took.count() << " ms";
+}
+
+// The real backend on the pseudo-terminal's slave side.
+std::unique_ptr<Terminal> terminalOn(const Pty& pty) {
+  std::string why;
+  auto term = openPosixTerminal(pty.slave, pty.slave, why);
+  EXPECT_NE(term, nullptr) << why;
+  return term;
+}
+
+// A resize or a continue after a stop means the terminal may have lost what
+// it showed: the next wait for a key draws the whole screen, though nothing
+// in the image changed.
+TEST(PosixTerminal, ResizeAndContinueDrawEverythingAgainAtTheNextWait) {
+  Pty pty(25, 80);
+  MAPKOD_NEED(pty.master >= 0, "a pseudo-terminal (openpty)");
+  auto owned = terminalOn(pty);
+  ASSERT_NE(owned, nullptr);
+  Runtime rt(std::move(owned));
+  SAY(rt, 2, 0, "WIDOK_RAPORTU");
+  EXPECT_EQ(rt.terminal().readKey(10), 0);
+  std::string first = pty.output();
+  ASSERT_NE(first.find("WIDOK_RAPORTU"), std::string::npos) << testing::PrintToString(first);
+  EXPECT_EQ(rt.terminal().readKey(10), 0);
+  EXPECT_EQ(pty.output().find("WIDOK"), std::string::npos) << "nothing changed, nothing drawn";
+
+  for (int sig : {SIGWINCH, SIGCONT}) {
+    raise(sig);
+    EXPECT_EQ(rt.terminal().readKey(10), 0);
+    std::string out = pty.output();
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << sig;
+    EXPECT_NE(out.find("WIDOK_RAPORTU"), std::string::npos) << sig;
+  }
+
+  // Asked for by the program itself, the same.
+  rt.terminal().invalidate();
+  EXPECT_EQ(rt.terminal().readKey(10), 0);
+  EXPECT_NE(pty.output().find("WIDOK_RAPORTU"), std::string::npos);
+}
+
+// At the end the cursor goes to the start of the row below what is shown;
+// below a full last row the terminal scrolls one row. What is shown stays.
+TEST(PosixTerminal, RestoreLeavesTheCursorOnAFreshLine) {
+  struct Case {
+    int lastRow;              // the lowest row written, -1 for none
+    const char* cursorMove;   // what restore() ends with
+  } cases[] = {
+      {-1, "\x1b[1;1H"},
+      {2, "\x1b[4;1H"},
+      {23, "\x1b[25;1H"},
+      {24, "\x1b[25;1H\r\n"},
+  };
+  for (const Case& c : cases) {
+    Pty pty(25, 80);
+    MAPKOD_NEED(pty.master >= 0, "a pseudo-terminal (openpty)");
+    auto owned = terminalOn(pty);
+    ASSERT_NE(owned, nullptr);
+    Runtime rt(std::move(owned));
+    if (c.lastRow >= 0) SAY(rt, c.lastRow, 79, "x");
+    SETPOS(rt, 0, 5);  // wherever the program left its cursor
+    rt.screen.sync();
+    pty.output();
+    rt.terminal().restore();
+    std::string out = pty.output();
+    EXPECT_TRUE(out.ends_with(c.cursorMove)) << c.lastRow << ": " << testing::PrintToString(out);
+    EXPECT_EQ(out.find('x'), std::string::npos) << "nothing drawn anew";
+  }
 }
 
 }  // namespace

@@ -22,7 +22,10 @@ std::string zdublowa() {
 
 class PrintCommandsTest : public PrintFixture {
  protected:
-  PrintCommandsTest() { dir.write("zdublowa.prn", zdublowa()); }
+  PrintCommandsTest() {
+    registerPrintCommands(rt);
+    dir.write("zdublowa.prn", zdublowa());
+  }
 
   // The dispatch as the commands see it: DRUKOWAC answers as the test says,
   // FILETOPRINTER records what it was given.

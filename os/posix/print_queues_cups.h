@@ -1,4 +1,5 @@
-// CUPS, the spooler behind the POSIX print system (os/printing.h). libcups
+// CUPS, the spooler behind the POSIX print system (os/printing.h): its
+// queues and the jobs sent to them. libcups
 // finds its server as usual (CUPS_SERVER, client.conf, the local socket);
 // nothing here names one. Each call asks the server afresh.
 #pragma once

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/settings.h"
 #include "os/posix/printer_device_cairo.h"
 #include "runtime/set.h"
-#include "core/settings.h"
 #include "tests/print/print_fixture.h"
 
 namespace {
@@ -110,7 +110,7 @@ TEST_F(PrintersTest, CairoDeviceDrawsPdfPagesWithPolishLetters) {
   dev.TextOut("page two");
   dev.Destroy();
 
-  if (!run("command -v qpdf >/dev/null")) GTEST_SKIP() << "qpdf is not installed";
+  MAPKOD_NEED(haveProgram("qpdf") && haveProgram("pdftotext"), "qpdf and pdftotext");
   EXPECT_TRUE(run("qpdf --check '" + pdf + "' >/dev/null"));
   EXPECT_EQ(run("qpdf --show-npages '" + pdf + "'").value_or(""), "2\n");
   const auto text = run("pdftotext -layout '" + pdf + "' -");

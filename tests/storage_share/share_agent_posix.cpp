@@ -1,4 +1,4 @@
-#include "tests/storage_share/share_agent.h"
+#include "tests/storage_share/share_agent_posix.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -3,13 +3,19 @@
 // comes back; a program that cannot start is a failure code, not a crash.
 #include "runtime/process.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tests/viewer_export/export_fixture.h"
+#include "runtime/runtime.h"
+#include "tests/support/testing.h"
 
 namespace {
 
-using ProcessTest = ExportFixture;
+class ProcessTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  Runtime rt;
+};
 
 void writeScript(TempDir& dir, const std::string& name, const std::string& body, mode_t mode = 0755) {
   dir.write(name, "#!/bin/sh\n" + body);

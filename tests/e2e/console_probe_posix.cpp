@@ -2,21 +2,45 @@
 // the console: `console_probe okno` asks "Podmienic ?", `console_probe loop`
 // writes lines until it is cancelled, `console_probe alert` raises
 // "Workarea not in use". It ends like the real program: tables (none here)
-// closed, terminal restored, the exit code of ProgramEnd.
+// closed, terminal restored, the exit code of ProgramEnd. Every key the
+// program reads is noted in keys.log, so the test knows which keys were
+// taken without sleeping.
 #include <unistd.h>
 
 #include <fstream>
 #include <iostream>
 #include <string>
 
-#include "runtime/console_errors.h"
 #include "console/console.h"
+#include "os/terminal.h"
+#include "runtime/console_errors.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
-#include "os/terminal.h"
 #include "ui/okno.h"
 
 namespace {
+
+// The real terminal, with each key read appended to keys.log (one code a line).
+class KeyLoggingTerminal : public Terminal {
+ public:
+  explicit KeyLoggingTerminal(std::unique_ptr<Terminal> real) : real_(std::move(real)) {}
+  int rows() const override { return real_->rows(); }
+  int cols() const override { return real_->cols(); }
+  void present(const ScreenImage& s, bool force) override { real_->present(s, force); }
+  int readKey(int timeoutMs) override {
+    const int key = real_->readKey(timeoutMs);
+    if (key != 0) std::ofstream("keys.log", std::ios::app) << key << std::endl;
+    return key;
+  }
+  int64_t nowMs() override { return real_->nowMs(); }
+  void restore() override { real_->restore(); }
+  void discardTypeahead() override { real_->discardTypeahead(); }
+  bool takeBreak(bool altC) override { return real_->takeBreak(altC); }
+  bool ending() const override { return real_->ending(); }
+
+ private:
+  std::unique_ptr<Terminal> real_;
+};
 
 void okno(Runtime& rt) {
   Proc p(rt, "MAIN");
@@ -66,7 +90,7 @@ int main(int argc, char** argv) {
   }
   int code = 0;
   {
-    Runtime rt(std::move(term));
+    Runtime rt(std::make_unique<KeyLoggingTerminal>(std::move(term)));
     rt.errorHandler = std::make_unique<ConsoleErrorHandler>(rt);
     try {
       if (mode == "okno") okno(rt);
