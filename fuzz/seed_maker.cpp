@@ -30,22 +30,13 @@ void seed(const std::string& target, const std::string& name, const std::string&
   ++written;
 }
 
-FieldInfo field(const char* name, char type, uint32_t len, uint32_t dec = 0) {
-  FieldInfo f;
-  f.name = name;
-  f.type = f.raw = type;
-  f.length = len;
-  f.decimals = dec;
-  return f;
-}
-
 // A table with a field of every type the engine writes, 5 records, one
 // deleted, the memo texts in t.dbt.
 void allTypes(FuzzRuntime& f) {
   DbtArea t(f.rt);
-  for (const auto& fi : {field("NAME", 'C', 12), field("PRICE", 'N', 10, 2), field("DAY", 'D', 8),
-                         field("OK", 'L', 1), field("NOTE", 'M', 10), field("COUNT", 'I', 4),
-                         field("RATE", 'B', 8, 3), field("SHORT", 'M', 4)})
+  for (const auto& fi : {fieldInfo("NAME", 'C', 12), fieldInfo("PRICE", 'N', 10, 2), fieldInfo("DAY", 'D', 8),
+                         fieldInfo("OK", 'L', 1), fieldInfo("NOTE", 'M', 10), fieldInfo("COUNT", 'I', 4),
+                         fieldInfo("RATE", 'B', 8, 3), fieldInfo("SHORT", 'M', 4)})
     t.addField(fi);
   OpenInfo info;
   info.file = "t";
@@ -90,7 +81,7 @@ void tableSeeds() {
   FuzzRuntime f;
   installStorage(f.rt);
   DbfArea t(f.rt);
-  t.addField(field("CODE", 'C', 8));
+  t.addField(fieldInfo("CODE", 'C', 8));
   OpenInfo info;
   info.file = "t";
   t.create(info);

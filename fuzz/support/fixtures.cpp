@@ -8,9 +8,7 @@
 #include "storage/commands.h"
 #include "storage/areas.h"
 
-namespace {
-
-FieldInfo field(const char* name, char type, uint32_t len, uint32_t dec = 0) {
+FieldInfo fieldInfo(const char* name, char type, uint32_t len, uint32_t dec) {
   FieldInfo f;
   f.name = name;
   f.type = f.raw = type;
@@ -18,6 +16,8 @@ FieldInfo field(const char* name, char type, uint32_t len, uint32_t dec = 0) {
   f.decimals = dec;
   return f;
 }
+
+namespace {
 
 // Makes t.dbf with the engine; `fill` appends the records. A fixture the
 // engine cannot make is a broken build, not an input to fuzz.
@@ -43,7 +43,7 @@ std::string makeTable(const std::vector<FieldInfo>& fields, Fill fill) {
 
 const std::string& indexFixtureTable() {
   static const std::string bytes = makeTable(
-      {field("CODE", 'C', 8), field("QTY", 'N', 5), field("DAY", 'D', 8)}, [](CoreRuntime& rt) {
+      {fieldInfo("CODE", 'C', 8), fieldInfo("QTY", 'N', 5), fieldInfo("DAY", 'D', 8)}, [](CoreRuntime& rt) {
         for (int i = 1; i <= 40; ++i) {
           DBAPPEND(rt);
           char code[16];
@@ -59,7 +59,7 @@ const std::string& indexFixtureTable() {
 
 const std::string& memoFixtureTable() {
   static const std::string bytes = makeTable(
-      {field("NAME", 'C', 4), field("NOTE", 'M', 10), field("SHORT", 'M', 4)}, [](CoreRuntime& rt) {
+      {fieldInfo("NAME", 'C', 4), fieldInfo("NOTE", 'M', 10), fieldInfo("SHORT", 'M', 4)}, [](CoreRuntime& rt) {
         for (int i = 0; i < kMemoRecords; ++i) {
           DBAPPEND(rt);
           fieldPut(rt, "FIELD", "NAME", Value(std::string(1, char('A' + i))));

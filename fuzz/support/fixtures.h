@@ -3,7 +3,13 @@
 // The seed maker (fuzz/seed_maker.cpp) builds its seeds on the same ones.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "storage/workarea.h"
+
+// A field description for a table the engine makes.
+FieldInfo fieldInfo(const char* name, char type, uint32_t len, uint32_t dec = 0);
 
 // Index target: t.dbf with CODE C(8), QTY N(5), DAY D and 40 records whose
 // codes come in no order ("K" + three digits, some repeated), records 7 and
