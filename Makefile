@@ -5,6 +5,9 @@ RELEASE_BUILD ?= build-release
 CLANG_BUILD ?= build-clang
 # The Windows cross build (mingw-w64) and its Wine prefix.
 WIN_BUILD ?= build-win
+FUZZ_BUILD ?= build-fuzz
+# The second compiler: clang 16, as clang 14 cannot compile std::source_location.
+CLANG_CXX ?= clang++-16
 # $(call configure,DIR,OPTIONS): configures a build tree, quietly.
 configure = cmake -S . -B $(1) -G Ninja -Wno-dev $(2) >/dev/null
 TIMED = scripts/timed
@@ -12,7 +15,7 @@ TIMED = scripts/timed
 # to be compiled and checked, not measured.
 NO_BENCH = -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 
-.PHONY: all setup setup-test build demo test test-fast asan release clang install clean bench bench-job windows test-windows
+.PHONY: all setup setup-test build demo test test-fast asan release clang fuzz install clean bench bench-job windows test-windows
 
 all: build
 
@@ -62,9 +65,10 @@ release: setup-test
 
 # A second compiler, for its warnings and for what it compiles differently;
 # unoptimised and without debug information, which compiles fastest. All its
-# tests run, the end-to-end ones on its binary too.
+# tests run, the end-to-end ones on its binary too, and so do short smoke runs
+# of the libFuzzer targets, which only clang builds (fuzz/README.md).
 clang: setup-test
-	@$(call configure,$(CLANG_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DMAPKOD_WERROR=ON $(NO_BENCH))
+	@$(call configure,$(CLANG_BUILD),-DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DMAPKOD_WERROR=ON $(NO_BENCH))
 	@$(TIMED) "build (clang++)" ninja -C $(CLANG_BUILD)
 	@$(TIMED) "tests (clang++)" ctest --test-dir $(CLANG_BUILD) --output-on-failure -j2
 
@@ -86,6 +90,16 @@ test-windows: setup-test windows
 	@ninja -C $(BUILD) mapkod mapkod-sample
 	@$(TIMED) "tests (Windows, under Wine)" ctest --test-dir $(WIN_BUILD) --output-on-failure -j2 -L wine
 
+# The fuzz targets with every library instrumented for libFuzzer and the
+# sanitizers, in their own tree, each run for FUZZ_RUNS executions, one after
+# the other at the lowest priority: `make fuzz FUZZ_RUNS=10000000`. New inputs
+# stay in $(FUZZ_BUILD)/fuzz-corpus, findings go to $(FUZZ_BUILD)/fuzz-findings.
+FUZZ_RUNS ?= 10000
+fuzz: setup-test
+	@$(call configure,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAPKOD_FUZZ=ON $(NO_BENCH))
+	@$(TIMED) "build (fuzzers)" nice -n 10 ninja -C $(FUZZ_BUILD) -j2 fuzzers
+	@$(TIMED) "fuzz ($(FUZZ_RUNS) runs each)" fuzz/run $(FUZZ_BUILD) $(FUZZ_RUNS)
+
 # Installs the program and its manual page under PREFIX (default /usr/local).
 PREFIX ?= /usr/local
 install: build
@@ -104,4 +118,4 @@ bench-job: setup-test
 	@bench/run_job_bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(WIN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(WIN_BUILD) $(FUZZ_BUILD)
