@@ -225,6 +225,20 @@ int MemoryFileSystem::create(const std::string& path, Share share, std::unique_p
   return openNode(key, Access::ReadWrite, share, file);
 }
 
+int MemoryFileSystem::createNew(const std::string& path, Share share, std::unique_ptr<File>& file) {
+  const std::string key = normalisePath(path);
+  if (dirs_.count(key) || files_.count(key)) return OS_FILE_EXISTS;
+  if (int rc = parentExists(key)) return rc;
+  files_[key] = std::make_shared<Node>();
+  return openNode(key, Access::ReadWrite, share, file);
+}
+
+// Held in memory, every entry is as durable as it will get.
+int MemoryFileSystem::syncDirectory(const std::string& dir) {
+  const std::string key = normalisePath(dir.empty() ? "." : dir);
+  return key.empty() || key == "." || dirs_.count(key) ? OS_OK : OS_PATH_NOT_FOUND;
+}
+
 int MemoryFileSystem::createTemp(std::string& path, std::unique_ptr<File>& file) {
   std::string key;
   do {

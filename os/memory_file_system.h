@@ -41,6 +41,8 @@ class MemoryFileSystem final : public FileSystem {
 
   int open(const std::string& path, Access access, Share share, std::unique_ptr<File>& file) override;
   int create(const std::string& path, Share share, std::unique_ptr<File>& file) override;
+  int createNew(const std::string& path, Share share, std::unique_ptr<File>& file) override;
+  int syncDirectory(const std::string& dir) override;
   int createTemp(std::string& path, std::unique_ptr<File>& file) override;
   int remove(const std::string& path) override;
   int rename(const std::string& from, const std::string& to) override;

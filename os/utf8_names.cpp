@@ -94,6 +94,12 @@ int Utf8NameFileSystem::create(const std::string& path, Share share, std::unique
   return inner_.create(stored(path), share, file);
 }
 
+int Utf8NameFileSystem::createNew(const std::string& path, Share share, std::unique_ptr<File>& file) {
+  return inner_.createNew(stored(path), share, file);
+}
+
+int Utf8NameFileSystem::syncDirectory(const std::string& dir) { return inner_.syncDirectory(stored(dir)); }
+
 int Utf8NameFileSystem::createTemp(std::string& path, std::unique_ptr<File>& file) {
   std::string made;
   const int code = inner_.createTemp(made, file);

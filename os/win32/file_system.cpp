@@ -209,6 +209,19 @@ class Win32FileSystem final : public FileSystem {
     return OS_OK;
   }
 
+  int createNew(const std::string& path, Share share, std::unique_ptr<File>& file) override {
+    // CREATE_NEW tests and creates in one step; a taken name answers 80.
+    return openHandle(path, GENERIC_READ | GENERIC_WRITE, shareMode(share), CREATE_NEW, file);
+  }
+
+  int syncDirectory(const std::string& dir) override {
+    // Windows keeps a directory's entries with the file's own commit
+    // (FlushFileBuffers); there is nothing more to sync.
+    FileInfo info;
+    if (int code = status(dir.empty() ? "." : dir, info)) return code;
+    return info.isDirectory ? OS_OK : OS_PATH_NOT_FOUND;
+  }
+
   int createTemp(std::string& path, std::unique_ptr<File>& file) override {
     wchar_t dir[MAX_PATH + 1];
     const DWORD len = GetTempPathW(MAX_PATH + 1, dir);

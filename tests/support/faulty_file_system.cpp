@@ -89,6 +89,15 @@ int FaultyFileSystem::create(const std::string& path, os::Share share, std::uniq
   return wrap(path, real_.create(path, share, file), file);
 }
 
+int FaultyFileSystem::createNew(const std::string& path, os::Share share, std::unique_ptr<os::File>& file) {
+  if (due("createNew", path)) return fault.openCode;
+  return wrap(path, real_.createNew(path, share, file), file);
+}
+
+int FaultyFileSystem::syncDirectory(const std::string& dir) {
+  return due("syncDirectory", dir) ? fault.ioCode : real_.syncDirectory(dir);
+}
+
 int FaultyFileSystem::createTemp(std::string& path, std::unique_ptr<os::File>& file) {
   if (due("createTemp", "")) return fault.openCode;
   int code = real_.createTemp(path, file);

@@ -58,6 +58,8 @@ class FaultyFileSystem : public os::FileSystem {
 
   int open(const std::string& path, os::Access access, os::Share share, std::unique_ptr<os::File>& file) override;
   int create(const std::string& path, os::Share share, std::unique_ptr<os::File>& file) override;
+  int createNew(const std::string& path, os::Share share, std::unique_ptr<os::File>& file) override;
+  int syncDirectory(const std::string& dir) override;
   int createTemp(std::string& path, std::unique_ptr<os::File>& file) override;
   int remove(const std::string& path) override;
   int rename(const std::string& from, const std::string& to) override;
