@@ -153,9 +153,6 @@ class DbfArea : public WorkArea {
   bool writeBackBlocks();
   // A failed store or write-back: the journal's write error, or the table's.
   void reportBlockFailure();
-  // Commits the data (and memo) file to disk when written since the last
-  // commit; a failed commit reports 24/1011.
-  bool commitData();
   void releaseRecordLocks();
   void refreshAfterLock();
   // Puts a record's bytes into the buffer as if the table stood on record n;
