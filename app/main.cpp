@@ -38,7 +38,11 @@ int run() {
   }
   // Whatever ended the run, what was written reaches the files and the
   // terminal is given back.
+  // MAIN closes its tables itself; what is open here was left by an end
+  // the user already chose (Quit, Alt+C), so a failure now goes to
+  // error.log instead of asking again.
   try {
+    WithheldReports withheld(rt);
     if (rt.areas) rt.areas->closeAll(rt);
   } catch (const ProgramEnd&) {
   } catch (const std::exception& e) {

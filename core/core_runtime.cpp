@@ -64,6 +64,9 @@ void CoreRuntime::logUnraised(const ErrorReport& given) noexcept {
 }
 
 void CoreRuntime::endWithError(const ErrorReport& report) {
-  tellEnd(report);
+  {
+    WithheldReports withheld(*this);
+    tellEnd(report);
+  }
   throw ProgramEnd{1};
 }

@@ -69,6 +69,11 @@ void tellQuit(ConsoleRuntime& rt, LineOutput& out, const ProcTrace& trace, const
 }
 
 void quitFromError(ConsoleRuntime& rt, LineOutput& out, const ProcTrace& trace, const ErrorReport& r) {
-  tellQuit(rt, out, trace, r);
+  {
+    // The user chose to end: a failure while telling of it (the report file
+    // on the same full disk) goes to error.log, not into another alert.
+    WithheldReports withheld(rt);
+    tellQuit(rt, out, trace, r);
+  }
   throw ProgramEnd{1};
 }
