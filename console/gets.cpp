@@ -120,6 +120,24 @@ class Field {
     return true;
   }
 
+  // Where editing stands, to go on from after a hot key.
+  struct Mark {
+    std::string buf;
+    int pos;
+    bool cleared;
+  };
+  Mark mark() const { return {buf_, pos_, cleared_}; }
+  // Shows the variable again after a hot key. When the field still reads as
+  // at `m`, editing goes on where it stood; a new value starts afresh, as a
+  // field just entered does.
+  void reload(const Mark& m) {
+    load();
+    if (buf_ == m.buf) {
+      pos_ = m.pos;
+      cleared_ = m.cleared;
+    }
+  }
+
   void undo() {
     buf_ = original_;
     pos_ = firstEditable();
@@ -338,12 +356,13 @@ bool READMODAL(ConsoleRuntime& rt) {
     auto hot = rt.keys.hotKeys.find(k);
     if (hot != rt.keys.hotKeys.end()) {
       // The action sees what was typed so far and may change the variable.
+      const Field::Mark before = f.mark();
       updated |= f.store();
       HotKeyAction action = hot->second;  // the action may replace itself
       rt.keys.readRefresh = false;
       action();
       rt.keys.readVar = UPPER(f.var());
-      f.load();
+      f.reload(before);
       rt.keys.readRefresh = false;
       continue;
     }

@@ -4,7 +4,20 @@
 // search path and the case-insensitive lookup, so a path here is used as it
 // is. "/" separates directories (a Windows backend accepts it as Windows
 // does); a path without a leading "/" (or a drive) is relative to the current
-// directory; names are bytes as stored, never re-encoded.
+// directory.
+//
+// Names are code page 852 bytes, as the procedures hold every text (a name
+// typed in an entry field may carry Polish letters). Each backend stores
+// them in its system's encoding and hands names back in code page 852:
+//   - POSIX stores UTF-8 (os/utf8_names.h). ASCII is the same in both, so
+//     ASCII names, the data files' among them, reach the system unchanged.
+//   - Windows converts code page 852 to and from the wide-character names.
+// A stored name with no code page 852 form (not UTF-8, or with a character
+// the code page lacks) is handed back byte for byte, and a path that does
+// not exist in the system's encoding but does exist byte for byte as given
+// is used so: a file stored under its code page bytes by another program is
+// found, opened, replaced and deleted under the name a listing gives, and is
+// never doubled by a second file of the same name.
 //
 // Errors: every call answers a DOS-style code from os/oscodes.h, 0 (OS_OK)
 // for success; outputs are valid only on success.
@@ -52,7 +65,7 @@ struct FileInfo {
 };
 
 struct DirEntry {
-  std::string name;  // as stored on disk
+  std::string name;  // in code page 852 (see Names above)
   int64_t size = 0;
   bool isDirectory = false;
 };

@@ -1,7 +1,9 @@
 // Key decoding. The special keys come in three shapes: CSI sequences
 // (ESC [ params final), SS3 sequences (ESC O final) and Esc before a key for
-// Alt. The modifier parameter (2 shift, 3 alt, 5 ctrl, ...) picks the column
-// of the key table.
+// Alt. A special sequence is reduced to its plain form and looked up in one
+// table; its modifier parameter (2 shift, 3 alt, 5 ctrl, ...) then picks the
+// column of the key-code table. An Esc before a special sequence is Alt, as
+// rxvt sends it (Alt+F5 is ESC ESC [15~).
 #include "os/keydecode.h"
 
 #include <cctype>
@@ -10,7 +12,7 @@
 
 namespace {
 
-enum Key { UP, DOWN, RIGHT, LEFT, HOME, END, INS, DEL, PGUP, PGDN,
+enum Key { UP, DOWN, RIGHT, LEFT, HOME, END, INS, DEL, PGUP, PGDN, BACKTAB,
            F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, NKEYS };
 
 struct KeyRow {
@@ -30,6 +32,7 @@ constexpr KeyRow kKeys[NKEYS] = {
     {7, 7, 403, 419},      // Del
     {18, 18, 31, 409},     // PgUp
     {3, 3, 30, 417},       // PgDn
+    {271, 271, 271, 271},  // Shift+Tab
     {28, -10, -20, -30},   // F1
     {-1, -11, -21, -31},   // F2
     {-2, -12, -22, -32},   // F3
@@ -44,46 +47,32 @@ constexpr KeyRow kKeys[NKEYS] = {
     {-41, -43, -45, -47},  // F12
 };
 
-// ESC [ n ~ : the number names the key.
-int tildeKey(int n) {
-  switch (n) {
-    case 1: case 7: return HOME;
-    case 2: return INS;
-    case 3: return DEL;
-    case 4: case 8: return END;
-    case 5: return PGUP;
-    case 6: return PGDN;
-    case 11: return F1;
-    case 12: return F2;
-    case 13: return F3;
-    case 14: return F4;
-    case 15: return F5;
-    case 17: return F6;
-    case 18: return F7;
-    case 19: return F8;
-    case 20: return F9;
-    case 21: return F10;
-    case 23: return F11;
-    case 24: return F12;
-    default: return -1;
-  }
-}
+// The special keys as terminals send them without modifiers, after the ESC:
+// CSI forms (xterm, tmux, rxvt, the Linux console) and SS3 forms (keypad in
+// application mode). A sequence with a modifier parameter is looked up in
+// its plain form: ESC [ 1 ; 5 D as "[D", ESC [ 15 ; 3 ~ as "[15~".
+struct Sequence {
+  std::string_view plain;
+  Key key;
+};
+constexpr Sequence kSequences[] = {
+    {"[A", UP},     {"OA", UP},     {"[B", DOWN},   {"OB", DOWN},   {"[C", RIGHT},
+    {"OC", RIGHT},  {"[D", LEFT},   {"OD", LEFT},   {"[H", HOME},   {"OH", HOME},
+    {"[1~", HOME},  {"[7~", HOME},  {"[F", END},    {"OF", END},    {"[4~", END},
+    {"[8~", END},   {"[2~", INS},   {"[3~", DEL},   {"[5~", PGUP},  {"[6~", PGDN},
+    {"[Z", BACKTAB},
+    {"OP", F1},     {"[P", F1},     {"[11~", F1},   {"[[A", F1},
+    {"OQ", F2},     {"[Q", F2},     {"[12~", F2},   {"[[B", F2},
+    {"OR", F3},     {"[R", F3},     {"[13~", F3},   {"[[C", F3},
+    {"OS", F4},     {"[S", F4},     {"[14~", F4},   {"[[D", F4},
+    {"[15~", F5},   {"[[E", F5},    {"[17~", F6},   {"[18~", F7},   {"[19~", F8},
+    {"[20~", F9},   {"[21~", F10},  {"[23~", F11},  {"[24~", F12},
+};
 
-// ESC [ 1 ; m X and ESC O X : the final letter names the key.
-int letterKey(char c) {
-  switch (c) {
-    case 'A': return UP;
-    case 'B': return DOWN;
-    case 'C': return RIGHT;
-    case 'D': return LEFT;
-    case 'H': return HOME;
-    case 'F': return END;
-    case 'P': return F1;
-    case 'Q': return F2;
-    case 'R': return F3;
-    case 'S': return F4;
-    default: return -1;
-  }
+int lookup(std::string_view plain) {
+  for (const Sequence& s : kSequences)
+    if (s.plain == plain) return s.key;
+  return -1;
 }
 
 // The xterm modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl). Ctrl wins over
@@ -96,6 +85,9 @@ int withModifier(int key, int mod) {
   if (bits & 1) return r.shift;
   return r.plain;
 }
+
+// The modifier parameter with the Alt bit added.
+int withAlt(int mod) { return ((mod > 1 ? mod - 1 : 0) | 2) + 1; }
 
 // Plain bytes: Backspace arrives as DEL (127) or Ctrl+H.
 int plainKey(unsigned char b) {
@@ -116,92 +108,119 @@ int altKey(char ch) {
   return 0;
 }
 
+namespace {
+
+// A key typed as text: ASCII, or a UTF-8 character that becomes its code page
+// byte (dropped when the code page has none).
+size_t decodeText(std::string_view b, bool pauseOver, int& key) {
+  unsigned char c0 = static_cast<unsigned char>(b[0]);
+  if (c0 < 0x80) {
+    key = c0 == 0 ? 0 : plainKey(c0);
+    return 1;
+  }
+  size_t len = c0 >= 0xF0 ? 4 : c0 >= 0xE0 ? 3 : c0 >= 0xC0 ? 2 : 1;
+  if (len == 1) return 1;  // a stray continuation byte
+  if (b.size() < len) return pauseOver ? b.size() : 0;
+  char32_t cp = c0 & (0x3F >> (len - 1));
+  for (size_t i = 1; i < len; ++i) {
+    unsigned char cc = static_cast<unsigned char>(b[i]);
+    if ((cc & 0xC0) != 0x80) return i;  // broken: drop what was read
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  int byte = cp852FromUnicode(cp);
+  key = byte < 0 ? 0 : byte;
+  return len;
+}
+
+// A CSI or SS3 sequence starting at b[0] ('[' or 'O', the ESC before it
+// already taken). Answers the bytes used (0: incomplete; npos: not a
+// sequence), the key's row in the table (-1: unknown, dropped whole) and the
+// modifier parameter.
+constexpr size_t kNotASequence = std::string_view::npos;
+
+size_t parseSequence(std::string_view b, int& row, int& mod) {
+  row = -1;
+  mod = 1;
+  const char intro = b[0];
+  // The Linux console's F1-F5: [ [ A..E
+  if (intro == '[' && b.size() >= 2 && b[1] == '[') {
+    if (b.size() < 3) return 0;
+    row = lookup(b.substr(0, 3));
+    return 3;
+  }
+  size_t i = 1;
+  int params[4] = {0, 0, 0, 0};
+  int np = 0;
+  for (; i < b.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(b[i]);
+    if (c >= '0' && c <= '9') {
+      if (np == 0) np = 1;
+      if (np <= 4 && params[np - 1] < 10000) params[np - 1] = params[np - 1] * 10 + (c - '0');
+    } else if (c == ';') {
+      np = np == 0 ? 2 : np + 1;
+    } else if (c < 0x20 || c > 0x3F) {
+      break;  // other parameter and intermediate bytes are kept out of the meaning
+    }
+  }
+  if (i >= b.size()) return 0;
+  const unsigned char fin = static_cast<unsigned char>(b[i]);
+  if (fin < 0x40 || fin > 0x7E) return kNotASequence;
+  if (np >= 2) mod = params[1];
+  if (intro == 'O' && np == 1) mod = params[0];  // ESC O 5 P
+  std::string plain(1, intro);
+  if (fin == '~' || fin == '^' || fin == '@') {
+    // rxvt marks Ctrl with "^", Ctrl+Shift with "@".
+    if (fin == '^') mod = 5;
+    if (fin == '@') mod = 6;
+    plain += std::to_string(params[0]);
+    plain += '~';
+  } else {
+    plain += char(fin);
+  }
+  row = lookup(plain);
+  return i + 1;
+}
+
+}  // namespace
+
 size_t KeyDecoder::decode(bool pauseOver, int& key) const {
   key = 0;
-  const std::string& b = buf_;
-  unsigned char c0 = static_cast<unsigned char>(b[0]);
-  if (c0 != 27) {
-    if (c0 < 0x80) {
-      key = c0 == 0 ? 0 : plainKey(c0);
-      return 1;
-    }
-    // UTF-8: a typed character becomes its code page byte.
-    size_t len = c0 >= 0xF0 ? 4 : c0 >= 0xE0 ? 3 : c0 >= 0xC0 ? 2 : 1;
-    if (len == 1) return 1;  // a stray continuation byte
-    if (b.size() < len) return pauseOver ? b.size() : 0;
-    char32_t cp = c0 & (0x3F >> (len - 1));
-    for (size_t i = 1; i < len; ++i) {
-      unsigned char cc = static_cast<unsigned char>(b[i]);
-      if ((cc & 0xC0) != 0x80) return i;  // broken: drop what was read
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    int byte = cp852FromUnicode(cp);
-    key = byte < 0 ? 0 : byte;
-    return len;
-  }
+  const std::string_view b = buf_;
+  if (b[0] != 27) return decodeText(b, pauseOver, key);
   if (b.size() == 1) {
     if (!pauseOver) return 0;
     key = 27;
     return 1;
   }
-  unsigned char c1 = static_cast<unsigned char>(b[1]);
-  if (c1 == '[' || c1 == 'O') {
-    // Linux console F1-F5: ESC [ [ A..E
-    if (c1 == '[' && b.size() >= 3 && b[2] == '[') {
-      if (b.size() < 4) return pauseOver ? b.size() : 0;
-      char f = b[3];
-      if (f >= 'A' && f <= 'E') key = withModifier(F1 + (f - 'A'), 1);
-      return 4;
-    }
-    // Parameters, then the final byte.
-    size_t i = 2;
-    int params[4] = {0, 0, 0, 0};
-    int np = 0;
-    while (i < b.size()) {
-      unsigned char c = static_cast<unsigned char>(b[i]);
-      if (c >= '0' && c <= '9') {
-        if (np == 0) np = 1;
-        if (np <= 4 && params[np - 1] < 10000) params[np - 1] = params[np - 1] * 10 + (c - '0');
-      } else if (c == ';') {
-        np = np == 0 ? 2 : np + 1;
-      } else if (c >= 0x20 && c <= 0x3F) {
-        // other parameter or intermediate bytes: kept out of the meaning
-      } else {
-        break;
-      }
-      ++i;
-    }
-    if (i >= b.size()) {
+  // Esc before a special sequence adds Alt; before anything else the first
+  // Esc is the Esc key.
+  size_t at = 1;
+  bool alt = false;
+  if (b[1] == 27) {
+    if (b.size() == 2) {
       if (!pauseOver) return 0;
+      key = 27;
+      return 1;
+    }
+    if (b[2] != '[' && b[2] != 'O') {
+      key = 27;
+      return 1;
+    }
+    at = 2;
+    alt = true;
+  }
+  const unsigned char c1 = static_cast<unsigned char>(b[at]);
+  if (c1 == '[' || c1 == 'O') {
+    int row, mod;
+    size_t used = parseSequence(b.substr(at), row, mod);
+    if (used == 0 && !pauseOver) return 0;
+    if (used == 0 || used == kNotASequence) {
       // Esc typed alone just before other keys: give Esc, keep the rest.
       key = 27;
       return 1;
     }
-    char fin = b[i];
-    size_t used = i + 1;
-    if (static_cast<unsigned char>(fin) < 0x40 || static_cast<unsigned char>(fin) > 0x7E) {
-      key = 27;  // not a sequence after all
-      return 1;
-    }
-    int mod = np >= 2 ? params[1] : 1;
-    if (c1 == 'O' && np == 1) mod = params[0];  // ESC O 5 P
-    int k = -1;
-    if (fin == '~' || fin == '^' || fin == '@') {
-      k = tildeKey(params[0]);
-      if (fin == '^') mod = 5;  // rxvt marks Ctrl this way
-      if (fin == '@') mod = 6;
-    } else if (fin == 'Z' && c1 == '[') {
-      key = 271;  // Shift+Tab
-      return used;
-    } else {
-      k = letterKey(fin);
-    }
-    if (k >= 0) key = withModifier(k, mod);
-    return used;
-  }
-  if (c1 == 27) {  // Esc Esc: the first is a plain Esc
-    key = 27;
-    return 1;
+    if (row >= 0) key = withModifier(row, alt ? withAlt(mod) : mod);
+    return at + used;
   }
   // Alt + key: Esc before the key.
   if (int a = altKey(char(c1))) {
@@ -209,8 +228,7 @@ size_t KeyDecoder::decode(bool pauseOver, int& key) const {
     return 2;
   }
   if (c1 < 0x80) {
-    key = plainKey(c1);
-    if (c1 == 0) key = 0;
+    key = c1 == 0 ? 0 : plainKey(c1);
     return 2;
   }
   // Alt with a non-ASCII character: take the character alone.

@@ -50,15 +50,27 @@ class Terminal {
   // must outlive the terminal's next present() or readKey().
   virtual void present(const ScreenImage& s, bool force) = 0;
   // The next key code, waiting at most `timeoutMs` (-1 without limit); 0 when
-  // none came. Shows held-back changes before it waits. May answer 0 early
-  // when a break or the end of the process was signalled (see takeBreak and
-  // ending).
+  // none came. Shows held-back changes before it waits, and the whole image
+  // again as soon as the terminal was invalidated, also in the middle of a
+  // wait. May answer 0 early when a break or the end of the process was
+  // signalled (see takeBreak and ending).
   virtual int readKey(int timeoutMs) = 0;
+  // The terminal may have lost what it showed: its window was resized, the
+  // program was stopped and continued while other output went to it. The
+  // next time it shows the image (present, or readKey at once) it draws all
+  // of it, not only the changes. A backend calls this itself when its system
+  // reports such an event (POSIX: SIGWINCH and SIGCONT; Windows: a buffer
+  // size event); the image stays the truth either way.
+  virtual void invalidate() {}
   // Milliseconds on this terminal's clock (monotonic; only differences
   // count).
   virtual int64_t nowMs() = 0;
-  // Puts the terminal back as it was found: modes, colours, cursor. Safe to
-  // call more than once; nothing is shown afterwards.
+  // Puts the terminal back as it was found: modes, colours, cursor shape.
+  // What the program left on the screen stays; the cursor goes to the start
+  // of the first row below everything shown (see rowBelowContent), the
+  // terminal scrolling by one row when that is past its last row, so what
+  // the shell writes next starts on a fresh line. Safe to call more than
+  // once; nothing is shown afterwards.
   virtual void restore() {}
   // Drops keys typed but not yet read (CLEAR TYPEAHEAD).
   virtual void discardTypeahead() {}
@@ -72,6 +84,12 @@ class Terminal {
   // gone): it then ends like a user break, whatever setting 12 says.
   virtual bool ending() const { return false; }
 };
+
+// The first row below the lowest row that shows anything (a character other
+// than a blank, or a background colour): 0 for an empty image, rows() when
+// its last row shows something. Where a terminal's restore() leaves the
+// cursor.
+int rowBelowContent(const ScreenImage& s);
 
 // Opens the terminal the program was started in (standard input and output
 // on POSIX, the console window on Windows). Answers nullptr with the reason

@@ -2,8 +2,8 @@
 
 #include "runtime/runtime.h"
 
-Proc::Proc(Runtime& rt, const char* name) : rt_(rt) {
-  rt_.trace.push(name);
+Proc::Proc(Runtime& rt, const char* name, std::source_location where) : rt_(rt) {
+  rt_.trace.push(name, int(where.line()));
   rt_.memvars.pushFrame();
 }
 

@@ -4,19 +4,27 @@
 //
 //   bool ZMIEN_INDEKS(Runtime& rt) {
 //     Proc p(rt, "ZMIEN_INDEKS");
-//     p.at(__LINE__); ...
+//     ...
+//     p.at();  // a traced statement: the trace shows this line from now on
+//
+// The trace entry starts at the line where the frame was opened, so a
+// procedure that never marks a statement still shows where it is, and a
+// marked statement costs one store of a constant.
 #pragma once
+
+#include <source_location>
 
 class Runtime;
 
 class Proc {
  public:
-  Proc(Runtime& rt, const char* name);
+  Proc(Runtime& rt, const char* name, std::source_location where = std::source_location::current());
   ~Proc();
   Proc(const Proc&) = delete;
   Proc& operator=(const Proc&) = delete;
   // Records the source line now running (for the trace and "Cancelled at:").
   void at(int line);
+  void at(std::source_location where = std::source_location::current()) { at(int(where.line())); }
 
  private:
   Runtime& rt_;

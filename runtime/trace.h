@@ -14,7 +14,8 @@ struct TraceEntry {
 
 class ProcTrace {
  public:
-  void push(std::string name) { stack_.push_back({std::move(name), 0}); }
+  // A procedure starts at `line`, where it opened its frame.
+  void push(std::string name, int line = 0) { stack_.push_back({std::move(name), line}); }
   void pop() { if (!stack_.empty()) stack_.pop_back(); }
   void setLine(int line) { if (!stack_.empty()) stack_.back().line = line; }
   // Innermost first: "Called from NAME(line)" order.

@@ -497,7 +497,7 @@ bool DbfArea::drop(std::string_view name) {
 
 bool DbfArea::exists(std::string_view name, bool& out) {
   std::string n(name);
-  if (n.find('.') == std::string::npos) n += tableExt();
+  if (!hasExtension(n)) n += tableExt();
   out = !n.empty() && n.back() != '\\' && n.back() != '/' && rt_.files.exists(n);
   return true;
 }

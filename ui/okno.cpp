@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "core/text.h"
+#include "runtime/proc.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -34,6 +35,7 @@ void drawWindow(Runtime& rt, std::string_view text) {
 }  // namespace
 
 bool OKNO(Runtime& rt, std::string_view question, std::string_view defaultAnswer) {
+  Proc p(rt, "OKNO");
   int row = ROW(rt), col = COL(rt);
   std::string colors = SETCOLOR(rt);
   std::string under = SAVESCREEN(rt, 15, 30, 20, 72);
@@ -52,6 +54,7 @@ bool OKNO(Runtime& rt, std::string_view question, std::string_view defaultAnswer
   SETPOS(rt, ROW(rt), COL(rt) - 1);
 
   bool enterTakesDefault = !emptyText(defaultAnswer);
+  p.at();
   for (;;) {
     int k = INKEY(rt, 0);
     if (k == 'T' || k == 't' || k == 'N' || k == 'n') {
@@ -68,10 +71,12 @@ bool OKNO(Runtime& rt, std::string_view question, std::string_view defaultAnswer
 }
 
 bool _OKNO_(Runtime& rt, std::string_view message) {
+  Proc p(rt, "_OKNO_");
   int row = ROW(rt), col = COL(rt);
   std::string under = SAVESCREEN(rt, 15, 30, 20, 72);
   std::string colors = SETCOLOR(rt);
   drawWindow(rt, message);
+  p.at();
   INKEY(rt, 1);
   SETCOLOR(rt, colors);
   RESTSCREEN(rt, 15, 30, 20, 72, under);

@@ -145,9 +145,11 @@ int PROCESS_KEY(TextViewer& v) {
                        k == K_CTRL_PGDN || k == K_LEFT || k == K_RIGHT || k == K_HOME ||
                        k == K_END || k == K_ENTER || viewerCommandProc(k) != nullptr;
     if (known) {
+      p.at();
       v.applyKey(k);
       v.keypress = DISP_ARRAY(v);
     } else {
+      p.at();
       v.keypress = INKEY(rt, 0);
     }
   }
@@ -177,6 +179,7 @@ int READTEXT(Runtime& rt, std::string_view fileName) {
     v.setReadPos(0);
     FILL_ARRAY(v);
     v.keypress = DISP_ARRAY(v);
+    p.at();
     PROCESS_KEY(v);
     RESTSCREEN(rt, 0, 0, kStatusRow, kViewCols - 1, saved);
     v.close();

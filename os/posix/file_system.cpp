@@ -19,6 +19,7 @@
 #include <cstdlib>
 
 #include "os/posix/errno_codes.h"
+#include "os/utf8_names.h"
 
 namespace os {
 namespace {
@@ -265,8 +266,10 @@ class PosixFileSystem final : public FileSystem {
 
 }  // namespace
 
+// Names reach the system in UTF-8 (os/utf8_names.h).
 FileSystem& defaultFileSystem() {
-  static PosixFileSystem fs;
+  static PosixFileSystem system;
+  static Utf8NameFileSystem fs(system);
   return fs;
 }
 

@@ -29,7 +29,9 @@ constexpr char kResetSeq[] = "\x1b[0m\x1b[?25h";
 struct SignalState {
   volatile sig_atomic_t breakKey = 0;
   volatile sig_atomic_t terminate = 0;
-  volatile sig_atomic_t resumed = 0;
+  // The terminal may have lost what it showed (resized, or continued after
+  // a stop): the next draw is a whole one.
+  volatile sig_atomic_t lost = 0;
   int fd = -1;
   bool active = false;
   termios saved{};
@@ -77,12 +79,11 @@ void onContinue(int) {
   sa.sa_handler = onStop;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
-  g_sig.resumed = 1;
+  g_sig.lost = 1;
   errno = saved;
 }
 
-// A resized window may have lost what it showed: draw everything again.
-void onResize(int) { g_sig.resumed = 1; }
+void onResize(int) { g_sig.lost = 1; }
 
 void install(int sig, void (*fn)(int), int flags) {
   struct sigaction sa {};
@@ -127,7 +128,7 @@ std::unique_ptr<Terminal> openPosixTerminal(int in, int out, std::string& whyNot
 }
 
 PosixTerminal::PosixTerminal(int in, int out, int rows, int cols)
-    : in_(in), out_(out), rows_(rows), cols_(cols) {
+    : in_(in), out_(out), rows_(rows), cols_(cols), shownRows_(rows) {
   tcgetattr(in_, &g_sig.saved);
   termios raw = g_sig.saved;
   raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
@@ -145,7 +146,7 @@ PosixTerminal::PosixTerminal(int in, int out, int rows, int cols)
   g_sig.fd = out_;
   g_sig.breakKey = 0;
   g_sig.terminate = 0;
-  g_sig.resumed = 0;
+  g_sig.lost = 0;
   g_sig.active = true;
   install(SIGINT, onBreak, 0);
   install(SIGTERM, onTerminate, 0);
@@ -161,9 +162,11 @@ PosixTerminal::~PosixTerminal() { restore(); }
 
 void PosixTerminal::restore() {
   if (restored_) return;
-  if (dirty_ && screen_) render();
+  if ((dirty_ || g_sig.lost) && screen_) render();
   restored_ = true;
-  write(kResetSeq);
+  std::string out = kResetSeq;
+  if (screen_) out += freshLine(*screen_);
+  write(out);
   tcsetattr(in_, TCSANOW, &g_sig.saved);
   g_sig.active = false;
   uninstall();
@@ -188,11 +191,29 @@ void PosixTerminal::write(const std::string& bytes) {
   }
 }
 
+void PosixTerminal::invalidate() {
+  // A resized window shows the screen's top-left part; cells beyond it are
+  // not drawn, so nothing wraps or scrolls the terminal.
+  winsize ws{};
+  if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    shownRows_ = std::min<int>(ws.ws_row, rows_);
+    renderer_.clip(ws.ws_row, ws.ws_col);
+  }
+  renderer_.invalidate();
+  dirty_ = true;
+}
+
+std::string PosixTerminal::freshLine(const ScreenImage& s) const {
+  int row = std::min(rowBelowContent(s), shownRows_);
+  if (row < shownRows_) return "\x1b[" + std::to_string(row + 1) + ";1H";
+  return "\x1b[" + std::to_string(shownRows_) + ";1H\r\n";
+}
+
 void PosixTerminal::render() {
   if (!screen_ || restored_) return;
-  if (g_sig.resumed) {
-    g_sig.resumed = 0;
-    renderer_.invalidate();
+  if (g_sig.lost) {
+    g_sig.lost = 0;
+    invalidate();
   }
   write(renderer_.render(*screen_));
   dirty_ = false;
@@ -232,9 +253,10 @@ void PosixTerminal::decodeAll(bool pauseOver) {
 }
 
 int PosixTerminal::readKey(int timeoutMs) {
-  if (timeoutMs != 0 && dirty_) render();
   int64_t deadline = nowMs() + std::max(timeoutMs, 0);
   for (bool first = true;; first = false) {
+    // Before waiting, and again when a resize or a continue woke the wait.
+    if (timeoutMs != 0 && (dirty_ || g_sig.lost)) render();
     decodeAll(false);
     if (decoder_.partial() && nowMs() - partialSince_ >= kEscPauseMs) decodeAll(true);
     if (!keys_.empty()) {

@@ -25,11 +25,14 @@ class PosixTerminal : public Terminal {
   void discardTypeahead() override;
   bool takeBreak(bool altC) override;
   bool ending() const override;
+  void invalidate() override;
 
  private:
   friend std::unique_ptr<Terminal> openPosixTerminal(int in, int out, std::string& whyNot);
   PosixTerminal(int in, int out, int rows, int cols);
   void render();
+  // Output that moves the cursor to a fresh line below what `s` shows.
+  std::string freshLine(const ScreenImage& s) const;
   // Reads what the terminal has sent, waiting at most `ms` (-1 without limit).
   // Answers false when a signal cut the wait short.
   bool fill(int ms);
@@ -37,6 +40,7 @@ class PosixTerminal : public Terminal {
   void write(const std::string& bytes);
 
   int in_, out_, rows_, cols_;
+  int shownRows_;  // rows of the screen that fit in the window now
   const ScreenImage* screen_ = nullptr;
   bool dirty_ = false;
   bool restored_ = false;

@@ -1,5 +1,7 @@
 #include "os/posix/screen_renderer.h"
 
+#include <algorithm>
+
 #include "os/glyphs.h"
 
 namespace {
@@ -32,11 +34,12 @@ std::string ScreenRenderer::render(const ScreenImage& s) {
     curAttr = 0x07;
     valid_ = true;
   }
+  const int shownRows = std::min(rows_, clipRows_), shownCols = std::min(cols_, clipCols_);
   int termRow = -1, termCol = -1;
-  for (int r = 0; r < rows_; ++r) {
+  for (int r = 0; r < shownRows; ++r) {
     const Cell* want = s.rowCells(r);
     Cell* have = &shown_[size_t(r) * cols_];
-    for (int c = 0; c < cols_; ++c) {
+    for (int c = 0; c < shownCols; ++c) {
       if (want[c] == have[c]) continue;
       if (termRow != r || termCol != c) {
         out += "\x1b[";
@@ -53,7 +56,7 @@ std::string ScreenRenderer::render(const ScreenImage& s) {
       have[c] = want[c];
       termRow = r;
       termCol = c + 1;
-      if (termCol >= cols_) termRow = -1;  // the terminal's own wrap state: place anew
+      if (termCol >= shownCols) termRow = -1;  // the terminal's own wrap state: place anew
     }
   }
   if (s.bells() != bells_) {

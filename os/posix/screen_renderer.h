@@ -15,12 +15,22 @@ class ScreenRenderer {
   // The bytes that bring the terminal from its last known state to `s`
   // (everything, the first time or after invalidate()).
   std::string render(const ScreenImage& s);
-  // Forget what the terminal shows (after a resume from a stop).
+  // Forget what the terminal shows (it was resized, or continued after a
+  // stop): the next render draws everything.
   void invalidate() { valid_ = false; }
+  // The terminal's window size now. Cells beyond it are not drawn (a smaller
+  // window shows the image's top-left part), so no output wraps or scrolls
+  // the terminal. Invalidate after a change, so that cells that came into
+  // view are drawn.
+  void clip(int rows, int cols) {
+    clipRows_ = rows;
+    clipCols_ = cols;
+  }
 
  private:
   std::vector<Cell> shown_;
   int rows_ = 0, cols_ = 0;
+  int clipRows_ = 1 << 16, clipCols_ = 1 << 16;
   bool valid_ = false;
   int bells_ = 0;
 };

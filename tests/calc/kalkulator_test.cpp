@@ -18,6 +18,7 @@
 #include "runtime/hotkeys.h"
 #include "runtime/runtime.h"
 #include "tests/support/testing.h"
+#include "viewer/export_commands.h"
 #include "viewer/print_commands.h"
 #include "viewer/readtext.h"
 
@@ -468,6 +469,27 @@ TEST_F(CalcTest, AltKInTheBlankLineCountOfCtrlF5) {
   const Shot& field = term->shots[first + 6];
   EXPECT_EQ(field.rows[24].substr(0, 30), "ILE zrobic pustych wierszy:  8");
   EXPECT_EQ(field.rows[23], before.rows[23]);
+}
+
+// Alt+K while a name is typed at Alt+W: the calculator is not linked to a
+// text field, and when it closes typing goes on where it stopped.
+TEST_F(CalcTest, AltKInTheCopyNameKeepsTheFieldsCursor) {
+  registerCalc(rt);
+  registerExport(rt);
+  dir.write("rep.prn", "Line 1\r\n");
+  rt.memvars.declarePublic("PLIK", Value("rep.prn"));
+  rt.memvars.declarePublic("PLIK_WYN", Value(""));
+  KALK(rt);  // the empty script answers Esc
+  type("abc");
+  keys({K_ALT_K});
+  type("2+3=");
+  keys({K_ESC});
+  type("d");
+  keys({K_ENTER});
+  ProcArgs args{Value("rep.prn")};
+  rt.procs.call(rt, "VIEW_ALT_W", args);
+  EXPECT_EQ(rt.memvars.find("PLIK_WYN")->str(), "ABCD");
+  EXPECT_EQ(dir.read("ABCD"), "Line 1\n");
 }
 
 }  // namespace

@@ -121,6 +121,31 @@ TEST_F(Gets, HotKeySeesTheFieldAndWritesItBack) {
   EXPECT_EQ(READVAR(rt), "");
 }
 
+// A hot key that leaves the variable as it was (the calculator on a text
+// field) must not move the field's cursor: typing goes on behind "abc".
+TEST_F(Gets, HotKeyThatChangesNothingKeepsTheCursor) {
+  rt.memvars.declarePrivate("PLIK_WYN", Value(std::string(25, ' ')));
+  int runs = 0;
+  SETKEY(rt, K_ALT_K, [&](Runtime& r) {
+    ++runs;
+    SETPOS(r, 0, 0);  // the action moves the screen's cursor elsewhere
+  });
+  __GET(rt, 24, 23, "PLIK_WYN", "@!");
+  term->text("abc");
+  term->keys({K_ALT_K});
+  term->text("d");
+  term->keys({K_ALT_K, K_LEFT, K_ALT_K});
+  term->text("x\r");
+  READMODAL(rt);
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(var("PLIK_WYN"), "ABCX" + std::string(21, ' '));
+  // Shots are taken as each key is read: the one after the first Alt+K
+  // shows the cursor behind "ABC".
+  const ScreenShot& back = term->shots[4];
+  EXPECT_EQ(back.row, 24);
+  EXPECT_EQ(back.col, 26);
+}
+
 TEST_F(Gets, LightBarMenu) {
   __ATPROMPT(rt, 16, 48, "1. LPT1");
   __ATPROMPT(rt, 17, 48, "2. LPT2");

@@ -67,12 +67,15 @@ for answer in t N; do
   passed=$((passed + 1))
 done
 
-# The break key while the window waits for a key.
+# The break key while the window waits for a key: the trace names the
+# window, with its line, then its caller; the shell goes on on a fresh line.
 probe okno
 e2e_wait_for "Podmienic ?"
 e2e_keys C-c
 expect_code 1
-expect_screen "Cancelled at: MAIN (2)"
+e2e_screen | grep -qE "Cancelled at: OKNO \([1-9][0-9]*\)" || e2e_fail "no OKNO line with its line number"
+expect_screen "Called from: MAIN (2)"
+e2e_expect_fresh_line
 passed=$((passed + 1))
 
 # A long run of lines, cancelled by the break key and by Alt+C.
@@ -83,6 +86,7 @@ for key in C-c M-c; do
   expect_code 1
   expect_screen "Cancelled at: PETLA (20)"
   expect_screen "Called from: MAIN (10)"
+  e2e_expect_fresh_line
   passed=$((passed + 1))
 done
 

@@ -83,6 +83,8 @@ e2e_screen | grep -qF " Quit    Retry " || e2e_fail "buttons are not Quit and Re
 e2e_keys q
 code=$(e2e_wait_exit 10)
 [ "$code" = 1 ] || e2e_fail "exit code $code after Quit"
+e2e_screen | grep -qF "Error BASE/1003  Variable does not exist: MAG" || e2e_fail "the error text is gone"
+e2e_expect_fresh_line
 [ -s "$dir/data/error.log" ] || e2e_fail "no error.log"
 passed=$((passed + 1))
 

@@ -1,7 +1,8 @@
 # Helpers for end-to-end tests that drive the real binary in a tmux pane.
 # Source it, then: e2e_start DIR [COMMAND]; e2e_wait_for TEXT; e2e_keys KEYS...;
 # e2e_screen (the pane as text); e2e_wait_exit; e2e_wait_file FILE TEXT;
-# e2e_fail MESSAGE; need WHAT CHECK... (tests/support/need.sh).
+# e2e_expect_fresh_line; e2e_program_pid; e2e_fail MESSAGE;
+# need WHAT CHECK... (tests/support/need.sh).
 set -euo pipefail
 
 : "${MAPKOD_BIN:?MAPKOD_BIN must name the binary}"
@@ -67,4 +68,27 @@ e2e_keys() { e2e_tmux send-keys -t "$E2E_SESSION" "$@"; }
 e2e_wait_exit() {
   e2e_until "${1:-10}" test -s "$E2E_STATUS_FILE" || e2e_fail "program did not end"
   cat "$E2E_STATUS_FILE"
+}
+
+# e2e_expect_fresh_line: after the program ended, the cursor stands at the
+# start of a row with nothing on it or below it, so the shell's prompt is not
+# glued to the program's output.
+e2e_expect_fresh_line() {
+  local pos x y i rows
+  pos=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_x} #{cursor_y}')
+  x=${pos% *}
+  y=${pos#* }
+  [ "$x" = 0 ] || e2e_fail "cursor left at column $x of row $y, not at the start of a line"
+  mapfile -t rows < <(e2e_screen)
+  for ((i = y; i < ${#rows[@]}; i++)); do
+    [ -z "${rows[$i]// /}" ] || e2e_fail "cursor on row $y, but row $i is not empty: ${rows[$i]}"
+  done
+}
+
+# e2e_program_pid: the process started by e2e_start (the child of the pane's
+# shell).
+e2e_program_pid() {
+  local shell
+  shell=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
+  ps -o pid= --ppid "$shell" | head -1 | tr -d ' '
 }

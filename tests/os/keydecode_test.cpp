@@ -51,8 +51,42 @@ TEST(KeyDecoder, EscWaitsForThePauseBeforeItCountsAlone) {
   d.feed("\x1b");
   EXPECT_EQ(d.next(true), 27);
   EXPECT_FALSE(d.partial());
-  // Esc Esc: the first is the Esc key.
-  EXPECT_EQ(decodeAll("\x1b\x1b[A"), (std::vector<int>{27, 5}));
+  // Esc Esc before anything but a sequence: the first is the Esc key.
+  EXPECT_EQ(decodeAll("\x1b\x1bk"), (std::vector<int>{27, 293}));
+  EXPECT_EQ(decodeAll("\x1b\x1b"), (std::vector<int>{27, 27}));
+}
+
+// rxvt and urxvt send Alt with a special key as Esc before the key's own
+// sequence.
+TEST(KeyDecoder, EscBeforeASpecialKeyIsItsAltForm) {
+  struct Case {
+    const char* bytes;
+    int key;
+  } cases[] = {
+      {"\x1b\x1b[15~", -34},   // Alt+F5, the range print
+      {"\x1b\x1b[11~", -30},   // Alt+F1
+      {"\x1b\x1bOP", -30},     // Alt+F1, SS3 form
+      {"\x1b\x1b[24~", -47},   // Alt+F12
+      {"\x1b\x1b[A", 408},     // Alt+Up
+      {"\x1b\x1bOD", 411},     // Alt+Left
+      {"\x1b\x1b[5~", 409},    // Alt+PgUp
+      {"\x1b\x1b[6~", 417},    // Alt+PgDn
+      {"\x1b\x1b[15;3~", -34}, // Alt given twice is still Alt
+      {"\x1b\x1b[15^", -24},   // Ctrl wins, as on the PC keyboard
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decodeAll(c.bytes), std::vector<int>{c.key}) << testing::PrintToString(c.bytes);
+  }
+  // Arriving in pieces: nothing is decided before the sequence is whole.
+  KeyDecoder d;
+  d.feed("\x1b\x1b");
+  EXPECT_EQ(d.next(false), 0);
+  d.feed("[15");
+  EXPECT_EQ(d.next(false), 0);
+  d.feed("~x");
+  EXPECT_EQ(d.next(false), -34);
+  EXPECT_EQ(d.next(false), 'x');
+  EXPECT_FALSE(d.partial());
 }
 
 TEST(KeyDecoder, TypedTextArrivesAsCodePageBytes) {

@@ -268,6 +268,24 @@ TEST_F(TableTest, DropAndExistsAddTheExtension) {
   EXPECT_FALSE(there);
 }
 
+// Only the file name can carry the extension: a dot in a directory's name
+// leaves the table name without one.
+TEST_F(TableTest, ExistsAddsTheExtensionBehindADottedDirectory) {
+  ASSERT_EQ(rt.files.makeDirectory("v1.2"), 0);
+  create("v1.2/as", {fld("NAME", 'C', 10)});
+  ASSERT_TRUE(dir.exists("v1.2/as.dbf"));
+  DbfArea d(rt);
+  bool there = false;
+  ASSERT_TRUE(d.exists("v1.2/as", there));
+  EXPECT_TRUE(there);
+  ASSERT_TRUE(d.exists("v1.2\\as", there));
+  EXPECT_TRUE(there);
+  ASSERT_TRUE(d.exists("v1.2/as.dbf", there));
+  EXPECT_TRUE(there);
+  ASSERT_TRUE(d.exists("v1.2/dow", there));
+  EXPECT_FALSE(there);
+}
+
 TEST_F(TableTest, ReadOnlyTableRefusesChanges) {
   fiveRecords();
   ASSERT_TRUE(DBUSEAREA(rt, false, "", "t", "", Value(), Value(true)));

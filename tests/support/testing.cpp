@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -113,4 +114,17 @@ bool waitUntil(std::chrono::milliseconds limit, const std::function<bool()>& rea
     if (late) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+std::vector<TraceLine> cancelTrace(const ScreenImage& s) {
+  static const std::regex kLine(R"((?:Cancelled at|Called from): (\S+) \((-?\d+)\))");
+  std::vector<TraceLine> lines;
+  for (int r = 0; r < s.rows(); ++r) {
+    const Cell* cells = s.rowCells(r);
+    std::string text;
+    for (int c = 0; c < s.cols(); ++c) text.push_back(char(cells[c].ch));
+    std::smatch m;
+    if (std::regex_search(text, m, kLine)) lines.push_back({m[1].str(), std::stoi(m[2].str())});
+  }
+  return lines;
 }

@@ -48,6 +48,16 @@ class RecordingErrors : public ErrorHandler {
 // Installs a RecordingErrors into the runtime and returns it.
 RecordingErrors& recordErrors(CoreRuntime& rt);
 
+// One line of a user break's trace on the screen: "Cancelled at: NAME (n)"
+// or "Called from: NAME (n)".
+struct TraceLine {
+  std::string name;
+  int line = 0;
+  bool operator==(const TraceLine&) const = default;
+};
+// The trace lines on the screen, top to bottom.
+std::vector<TraceLine> cancelTrace(const ScreenImage& s);
+
 // Runs a Python program with the system interpreter (Debian's, which has the
 // python3-dbf cross-check reader); its output goes to `out`. False when it
 // fails.

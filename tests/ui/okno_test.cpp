@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "runtime/proc.h"
 #include "runtime/runtime.h"
+#include "tests/support/testing.h"
 #include "tests/support/script_terminal.h"
 #include "ui/okno.h"
 
@@ -162,6 +164,29 @@ TEST_F(Okno, CentringOfShortAndLongTexts) {
   // 41 characters end at column 71, just inside the frame.
   _OKNO_(rt, std::string(41, 'Z'), Value(1));
   EXPECT_EQ(rt.screen.rowText(17).substr(30, 43), "\xBA" + std::string(41, 'Z') + "\xBA");
+}
+
+// The break key while "Podmienic ?" waits: the trace names the window that
+// runs, with its line, and then its caller.
+TEST_F(Okno, BreakWhileAskingNamesTheWindowThenItsCaller) {
+  Proc main(rt, "MAIN");
+  main.at(88);
+  term->sendBreak();
+  EXPECT_THROW(OKNO(rt, "Podmienic ?", " "), ProgramEnd);
+  std::vector<TraceLine> trace = cancelTrace(rt.screen);
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_EQ(trace[0].name, "OKNO");
+  EXPECT_GT(trace[0].line, 0);
+  EXPECT_EQ(trace[1], (TraceLine{"MAIN", 88}));
+}
+
+// A procedure that marks no statement shows the line where it began.
+TEST_F(Okno, ProcedureWithoutMarksShowsWhereItBegan) {
+  const int opened = __LINE__ + 1;
+  Proc quiet(rt, "QUIET");
+  term->sendBreak();
+  EXPECT_THROW(rt.checkBreak(), ProgramEnd);
+  EXPECT_EQ(cancelTrace(rt.screen), (std::vector<TraceLine>{{"QUIET", opened}}));
 }
 
 }  // namespace

@@ -214,4 +214,22 @@ TEST_F(ReadTextTest, CommandKeysCallTheirProceduresByName) {
   EXPECT_EQ(term().pending(), 1u);
 }
 
+// A user break while the viewer runs: every procedure on the trace shows
+// the line it stands at, the key loop as well as the viewer around it.
+TEST_F(ReadTextTest, BreakShowsTheLineOfEveryProcedure) {
+  dir.write("brk.prn", crlfFile(numbered(1, 3)));
+  rt.procs.add("VIEW_F5", [&](Runtime& r, ProcArgs&) -> Value {
+    term().sendBreak();
+    r.checkBreak();
+    return Value();
+  });
+  type({K_F5});
+  EXPECT_THROW(READTEXT(rt, "brk.prn"), ProgramEnd);
+  std::vector<TraceLine> trace = cancelTrace(rt.screen);
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_EQ(trace[0].name, "PROCESS_KEY");
+  EXPECT_EQ(trace[1].name, "READTEXT");
+  for (const TraceLine& t : trace) EXPECT_GT(t.line, 0) << t.name;
+}
+
 }  // namespace

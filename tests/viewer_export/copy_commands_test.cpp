@@ -69,6 +69,22 @@ TEST_F(CopyCommandsTest, SecondCopyOffersTheFirstNameAndReplacesTheFile) {
   EXPECT_EQ(dir.read("A1"), "M INDEKS  NEW_INDEKS\n01 AB12  XY99\n\x0c\n");
 }
 
+// A name typed with Polish letters arrives as code page 852 bytes; on disk
+// it is UTF-8, so that other programs show it, while the messages show it in
+// the code page as typed.
+TEST_F(CopyCommandsTest, TypedPolishNameIsAFileOtherProgramsCanRead) {
+  SET(rt, SET_FILECASE, Value("LOWER"));
+  type({K_ALT_W});
+  typeText("\x88\xA5ka.txt");  // "łąka.txt"
+  type({K_ENTER});
+  READTEXT(rt, kReport);
+  EXPECT_EQ(term().messages, (std::vector<std::string>{"Kopiuje zdublowa.prn -> \x88\xA5KA.TXT",
+                                                       "Skopiowano do \x88\xA5KA.TXT"}));
+  EXPECT_EQ(filesOnDisk(), (std::vector<std::string>{kReport, "\xC5\x82\xC4\x85ka.txt"}));
+  EXPECT_EQ(dir.read("\xC5\x82\xC4\x85ka.txt"), "M INDEKS  NEW_INDEKS\n01 AB12  XY99\n\x0c\n");
+  EXPECT_TRUE(errors->reports.empty());
+}
+
 TEST_F(CopyCommandsTest, NothingIsCopiedWithoutEnterOrWithoutAName) {
   struct Case {
     const char* what;

@@ -167,4 +167,71 @@ TEST(PosixTerminal, ScreenReachesTheTerminalBatched) {
   EXPECT_LE(frames, size_t(took.count() / 20 + 2)) << "in " << took.count() << " ms";
 }
 
+// The real backend on the pseudo-terminal's slave side.
+std::unique_ptr<Terminal> terminalOn(const Pty& pty) {
+  std::string why;
+  auto term = openPosixTerminal(pty.slave, pty.slave, why);
+  EXPECT_NE(term, nullptr) << why;
+  return term;
+}
+
+// A resize or a continue after a stop means the terminal may have lost what
+// it showed: the next wait for a key draws the whole screen, though nothing
+// in the image changed.
+TEST(PosixTerminal, ResizeAndContinueDrawEverythingAgainAtTheNextWait) {
+  Pty pty(25, 80);
+  MAPKOD_NEED(pty.master >= 0, "a pseudo-terminal (openpty)");
+  auto owned = terminalOn(pty);
+  ASSERT_NE(owned, nullptr);
+  Runtime rt(std::move(owned));
+  SAY(rt, 2, 0, "WIDOK_RAPORTU");
+  EXPECT_EQ(rt.terminal().readKey(10), 0);
+  std::string first = pty.output();
+  ASSERT_NE(first.find("WIDOK_RAPORTU"), std::string::npos) << testing::PrintToString(first);
+  EXPECT_EQ(rt.terminal().readKey(10), 0);
+  EXPECT_EQ(pty.output().find("WIDOK"), std::string::npos) << "nothing changed, nothing drawn";
+
+  for (int sig : {SIGWINCH, SIGCONT}) {
+    raise(sig);
+    EXPECT_EQ(rt.terminal().readKey(10), 0);
+    std::string out = pty.output();
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << sig;
+    EXPECT_NE(out.find("WIDOK_RAPORTU"), std::string::npos) << sig;
+  }
+
+  // Asked for by the program itself, the same.
+  rt.terminal().invalidate();
+  EXPECT_EQ(rt.terminal().readKey(10), 0);
+  EXPECT_NE(pty.output().find("WIDOK_RAPORTU"), std::string::npos);
+}
+
+// At the end the cursor goes to the start of the row below what is shown;
+// below a full last row the terminal scrolls one row. What is shown stays.
+TEST(PosixTerminal, RestoreLeavesTheCursorOnAFreshLine) {
+  struct Case {
+    int lastRow;              // the lowest row written, -1 for none
+    const char* cursorMove;   // what restore() ends with
+  } cases[] = {
+      {-1, "\x1b[1;1H"},
+      {2, "\x1b[4;1H"},
+      {23, "\x1b[25;1H"},
+      {24, "\x1b[25;1H\r\n"},
+  };
+  for (const Case& c : cases) {
+    Pty pty(25, 80);
+    MAPKOD_NEED(pty.master >= 0, "a pseudo-terminal (openpty)");
+    auto owned = terminalOn(pty);
+    ASSERT_NE(owned, nullptr);
+    Runtime rt(std::move(owned));
+    if (c.lastRow >= 0) SAY(rt, c.lastRow, 79, "x");
+    SETPOS(rt, 0, 5);  // wherever the program left its cursor
+    rt.screen.sync();
+    pty.output();
+    rt.terminal().restore();
+    std::string out = pty.output();
+    EXPECT_TRUE(out.ends_with(c.cursorMove)) << c.lastRow << ": " << testing::PrintToString(out);
+    EXPECT_EQ(out.find('x'), std::string::npos) << "nothing drawn anew";
+  }
+}
+
 }  // namespace

@@ -53,6 +53,27 @@ TEST(Render, FirstFrameDrawsAllThenOnlyChanges) {
   EXPECT_EQ(diff.find("\u2640"), std::string::npos);
 }
 
+// In a window smaller than the screen only the part that fits is drawn, so
+// nothing wraps or scrolls the terminal; grown back, all of it is drawn.
+TEST(Render, SmallerWindowGetsOnlyTheTopLeftPart) {
+  Screen s(3, 10);
+  s.put(0, 0, "abcdefghij", 0x07);
+  s.put(1, 0, "klmnopqrst", 0x07);
+  s.put(2, 0, "uvwxyz0123", 0x07);
+  ScreenRenderer ren;
+  ren.clip(2, 4);
+  std::string small = ren.render(s);
+  EXPECT_NE(small.find("abcd"), std::string::npos);
+  EXPECT_NE(small.find("klmn"), std::string::npos);
+  for (const char* hidden : {"e", "o", "u"}) EXPECT_EQ(small.find(hidden), std::string::npos) << hidden;
+  EXPECT_EQ(small.find("\x1b[3;"), std::string::npos);
+
+  ren.clip(3, 10);
+  ren.invalidate();
+  std::string grown = ren.render(s);
+  for (const char* row : {"abcdefghij", "klmnopqrst", "uvwxyz0123"}) EXPECT_NE(grown.find(row), std::string::npos) << row;
+}
+
 TEST(Render, CursorBellAndColours) {
   Screen s(2, 4);
   ScreenRenderer ren;
