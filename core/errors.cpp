@@ -29,7 +29,7 @@ std::string genericDescription(int gencode) {
   }
 }
 
-std::string sourcePlace(const std::source_location& where) {
+std::string sourcePlace(const SourceLocation& where) {
   // The compiler names the file as the build gave it, often with the whole
   // path; the folder and the file name say enough.
   std::string_view file = where.file_name();

@@ -6,10 +6,10 @@
 #pragma once
 
 #include <memory>
-#include <source_location>
 #include <string>
 #include <vector>
 
+#include "core/source_location.h"
 #include "core/value.h"
 
 enum class ErrorAction { Retry, Default };
@@ -39,7 +39,7 @@ struct ErrorReport {
 
 // A source place as error reports record it: the file below the source
 // root and the line ("storage/ntx_tree.cpp:86").
-std::string sourcePlace(const std::source_location& where);
+std::string sourcePlace(const SourceLocation& where);
 
 // The description of a generic code ("Workarea not in use" for 35); "" if unknown.
 std::string genericDescription(int gencode);

@@ -2,7 +2,7 @@
 
 #include "runtime/runtime.h"
 
-Proc::Proc(Runtime& rt, const char* name, std::source_location where) : rt_(rt) {
+Proc::Proc(Runtime& rt, const char* name, SourceLocation where) : rt_(rt) {
   rt_.trace.push(name, int(where.line()));
   rt_.memvars.pushFrame();
 }

@@ -12,19 +12,19 @@
 // marked statement costs one store of a constant.
 #pragma once
 
-#include <source_location>
+#include "core/source_location.h"
 
 class Runtime;
 
 class Proc {
  public:
-  Proc(Runtime& rt, const char* name, std::source_location where = std::source_location::current());
+  Proc(Runtime& rt, const char* name, SourceLocation where = SourceLocation::current());
   ~Proc();
   Proc(const Proc&) = delete;
   Proc& operator=(const Proc&) = delete;
   // Records the source line now running (for the trace and "Cancelled at:").
   void at(int line);
-  void at(std::source_location where = std::source_location::current()) { at(int(where.line())); }
+  void at(SourceLocation where = SourceLocation::current()) { at(int(where.line())); }
 
  private:
   Runtime& rt_;

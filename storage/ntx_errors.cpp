@@ -5,7 +5,7 @@
 
 namespace ntx {
 
-void reportCorruption(CoreRuntime& rt, const std::string& fileName, int oscode, std::source_location where) {
+void reportCorruption(CoreRuntime& rt, const std::string& fileName, int oscode, SourceLocation where) {
   ErrorReport r;
   r.subsystem = "DBFNTX";
   r.gencode = EG_CORRUPTION;

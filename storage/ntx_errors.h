@@ -1,8 +1,9 @@
 // The error reports of the index driver "DBFNTX".
 #pragma once
 
-#include <source_location>
 #include <string>
+
+#include "core/source_location.h"
 
 class CoreRuntime;
 
@@ -11,7 +12,7 @@ namespace ntx {
 // 32/1012 "Corruption detected" for an index file; neither retry nor default.
 // error.log tells where it was detected: the caller's source place.
 void reportCorruption(CoreRuntime& rt, const std::string& fileName, int oscode = 0,
-                      std::source_location where = std::source_location::current());
+                      SourceLocation where = SourceLocation::current());
 // 24/1011 "Write error" for an index file; neither retry nor default.
 void reportWriteError(CoreRuntime& rt, const std::string& fileName, int oscode);
 // Ends the program at once with an unrecoverable-error message: failures of

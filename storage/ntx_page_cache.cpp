@@ -37,7 +37,7 @@ void Pager::setRoot(uint32_t offset) {
   headerChanged_ = true;
 }
 
-void Pager::reportCorruption(std::source_location where) { ntx::reportCorruption(rt_, name_, 0, where); }
+void Pager::reportCorruption(SourceLocation where) { ntx::reportCorruption(rt_, name_, 0, where); }
 
 Pager::Slot* Pager::freeSlot() {
   if (slots_.size() < limit_) {

@@ -13,10 +13,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <vector>
 
+#include "core/source_location.h"
 #include "storage/ntx_format.h"
 
 class CoreRuntime;
@@ -106,7 +106,7 @@ class Pager {
   void close();
 
   // The corruption report 32/1012 for this file (neither retry nor default).
-  void reportCorruption(std::source_location where = std::source_location::current());
+  void reportCorruption(SourceLocation where = SourceLocation::current());
   // Pages currently held by the cache (for tests and benchmarks).
   size_t cachedSlots() const { return slots_.size(); }
   // Slots are added up to this many before cached pages are reused; beyond

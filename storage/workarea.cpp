@@ -77,7 +77,7 @@ bool WorkArea::createFields(const std::vector<FieldInfo>& list) {
 }
 
 ErrorAction WorkArea::report(int gencode, int subcode, std::string filename, int oscode, bool canRetry,
-                             bool canDefault, std::string operation, std::source_location where) {
+                             bool canDefault, std::string operation, SourceLocation where) {
   if (quiet_) return ErrorAction::Default;
   ErrorReport r;
   r.subsystem = std::string(sysName());

@@ -12,12 +12,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/source_location.h"
 #include "core/value.h"
 
 class CoreRuntime;
@@ -163,7 +163,7 @@ class WorkArea {
   // A corruption report records the caller's source place for error.log.
   ErrorAction report(int gencode, int subcode, std::string filename = {}, int oscode = 0,
                      bool canRetry = false, bool canDefault = false, std::string operation = {},
-                     std::source_location where = std::source_location::current());
+                     SourceLocation where = SourceLocation::current());
 
  protected:
   bool unsupported(const char* operation);
