@@ -3,13 +3,14 @@
 # prints into a file: Wine lists the queue as the default printer (also in the
 # profile's windows/device entry), a spooler job of data type "RAW" arrives
 # byte for byte, a GDI page arrives as one PostScript page drawn by Wine's
-# driver, and LPT1 is whatever the prefix's dosdevices/lpt1 names.
+# driver, and LPT1 is whatever the prefix's dosdevices/lpt1 names; the
+# program's own print system (os/win32) does the RAW job and the GDI page too.
 #
 # Wine does not hand CUPS the data type RAW: CUPS types the job itself (as
 # text/plain), so the queue's PPD passes text and unknown data through
 # unchanged, as a raw queue would.
 source "$(dirname "$0")/lib.sh"
-: "${WIN_PRINT_PROBE:?}"
+: "${WIN_PRINT_PROBE:?}" "${WIN_OS_TESTS:?}"
 [ -x /usr/sbin/cupsd ] || e2e_missing "cupsd missing (Debian package cups)"
 
 root=$(mktemp -d /tmp/mapkod-wine-cups-XXXXXX)
@@ -137,9 +138,29 @@ grep -aq '^%%Pages: 1' "$device" || e2e_fail "GDI job is not one page"
 glyphs=$(grep -ao '^/[A-Za-z]* glyphshow' "$device" | cut -d' ' -f1 | tr -d '/\n')
 [ "$glyphs" = Zdublowane ] || e2e_fail "GDI page draws '$glyphs'"
 
+# The same through the program's own print system (os/win32, run by its
+# test binary): the queue found, ready and the default, the report's bytes
+# as one RAW job, and one page drawn by its GDI printer device.
+backend() {
+  MAPKOD_TEST_QUEUE=$queue MAPKOD_TEST_RAW=$root/report.prn $E2E_WINE "$WIN_OS_TESTS" --gtest_filter="$1" 2>&1
+}
+: > "$device"
+out=$(backend 'Win32PrintQueue.TheQueueIsFoundReadyAndTheDefault:Win32PrintQueue.AQueueJobLeavesAsOneRawDocument')
+grep -q "PASSED.*2 tests" <<<"$out" && ! grep -q SKIPPED <<<"$out" || e2e_fail "backend's RAW job: $out"
+device_bytes
+cmp -s "$root/report.prn" "$device" || e2e_fail "backend's RAW job changed on the way: $(od -c "$device" | head -5)"
+: > "$device"
+out=$(backend 'Win32PrintQueue.TheGraphicPrinterDrawsOnePage')
+grep -q "PASSED.*1 test" <<<"$out" && ! grep -q SKIPPED <<<"$out" || e2e_fail "backend's GDI page: $out"
+device_bytes
+head -1 "$device" | grep -q '^%!PS-Adobe' || e2e_fail "backend's GDI job is not PostScript: $(head -c 100 "$device")"
+grep -aq '^%%Pages: 1' "$device" || e2e_fail "backend's GDI job is not one page"
+glyphs=$(grep -ao '^/[A-Za-z]* glyphshow' "$device" | cut -d' ' -f1 | tr -d '/\n')
+[ "$glyphs" = Zdublowane ] || e2e_fail "backend's GDI page draws '$glyphs'"
+
 : > "$root/lpt1.out"
 ln -sf "$root/lpt1.out" "$WINEPREFIX/dosdevices/lpt1"
 out=$(probe device LPT1)
 grep -q "WriteFile: ok" <<<"$out" || e2e_fail "LPT1: $out"
 [ "$(cat "$root/lpt1.out")" = $'device bytes\r' ] || e2e_fail "LPT1 got: $(od -c "$root/lpt1.out")"
-echo "spooler, GDI and LPT1 work under Wine"
+echo "spooler, GDI and LPT1 work under Wine, also through the program's print system"

@@ -22,7 +22,7 @@ class MainTest : public JobTest {
 
   std::vector<std::string> files() {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) out.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) out.push_back(utf8Name(e.path().filename()));
     std::sort(out.begin(), out.end());
     return out;
   }

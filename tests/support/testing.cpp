@@ -31,17 +31,26 @@ bool isDeviceName(const std::string& path) {
 
 fs::path fileSystemPath(const std::string& path) {
 #ifdef _WIN32
+  // The tests write names in UTF-8, as Linux stores them; Windows takes them
+  // as UTF-16.
+  const fs::path p(std::u8string(path.begin(), path.end()));
   // The \\?\ form of a full path names a file even where the last part is
   // a device name.
   if (isDeviceName(path)) {
     // Not fs::absolute: GetFullPathName turns a device name into the device.
-    fs::path p(path);
     std::wstring full = (p.is_absolute() ? p : fs::current_path() / p).wstring();
     std::replace(full.begin(), full.end(), L'/', L'\\');
     return fs::path(LR"(\\?\)" + full);
   }
-#endif
+  return p;
+#else
   return fs::path(path);
+#endif
+}
+
+std::string utf8Name(const fs::path& name) {
+  const std::u8string s = name.u8string();
+  return std::string(s.begin(), s.end());
 }
 
 TempDir::TempDir() {
@@ -87,7 +96,7 @@ bool TempDir::exists(const std::string& name) const {
   // Windows finds a name in any letter case; the tests mean the name as
   // stored, as on Linux.
   fs::path at = path_;
-  for (const fs::path& part : fs::path(name)) {
+  for (const fs::path& part : fs::path(std::u8string(name.begin(), name.end()))) {
     bool found = false;
     for (const auto& e : fs::directory_iterator(at, ec)) found = found || e.path().filename() == part;
     if (!found) return false;

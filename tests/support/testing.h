@@ -72,8 +72,11 @@ bool runSystemPython(const std::string& program, std::string& out);
 // for such a name on Windows; never on Linux, where they are plain names.
 bool isDeviceName(const std::string& path);
 // The path by which the tests reach a file, device names included (on
-// Windows their \\?\ form, which names the file).
+// Windows their \\?\ form, which names the file). The tests write names in
+// UTF-8, as Linux stores them.
 std::filesystem::path fileSystemPath(const std::string& path);
+// A name as the tests write it: UTF-8 on every system.
+std::string utf8Name(const std::filesystem::path& name);
 
 // Reads a file's bytes by path; "" when missing. On Windows also a file this
 // process holds for sole use, which Linux lets a test read anyway.

@@ -103,7 +103,7 @@ class ExportFixture : public ::testing::Test {
   // Names in the directory, as stored on disk.
   std::vector<std::string> filesOnDisk() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(utf8Name(e.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
   }
