@@ -6,10 +6,17 @@
 // (whole and by length) forwards and backwards; a write pass puts short and
 // long texts, which rewrite in place or go to the end of the file as its
 // header says.
+//
+// Beyond sanitizer findings it checks that the texts written land at the
+// end of the file at the farthest: a damaged block number in a record or in
+// the header never makes the file grow by more than those texts.
+#include <cstdlib>
+
 #include "fuzz/support/fixtures.h"
 #include "fuzz/support/fuzz_runtime.h"
 #include "fuzz/support/table_walk.h"
 #include "storage/commands.h"
+#include "storage/dbt_area.h"
 #include "storage/workarea.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CoreRuntime& rt = f.rt;
   installStorage(rt);
   f.fs.put("t.dbf", std::move(table));
-  f.fs.put("t.dbt", std::string(in.rest()));
+  const std::string memo(in.rest());
+  f.fs.put("t.dbt", memo);
   const bool shared = how & 1, readOnly = how & 2;
   untilProgramEnd([&] {
     if (!DBUSEAREA(rt, false, "DBFNTX", "t", "", Value(shared), Value(readOnly))) return;
@@ -43,5 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     DBCLOSEALL(rt);
   });
+  // Three records' texts take at most four blocks each, after the last
+  // block of the file as it was.
+  constexpr size_t kWritten = 3 * 4 * DbtArea::kBlockSize;
+  if (f.fs.get("t.dbt").size() > memo.size() + DbtArea::kBlockSize + kWritten) std::abort();
   return 0;
 }

@@ -131,17 +131,21 @@ bool DbtArea::writeText(uint64_t block, const std::string& text) {
   return true;
 }
 
+uint64_t DbtArea::endBlock() {
+  int64_t size = rt_.files.size(memo_);
+  uint64_t block = size > 0 ? (uint64_t(size) + kBlockSize - 1) / kBlockSize : 0;
+  return block == 0 ? 1 : block;
+}
+
 bool DbtArea::allocateAtEnd(uint64_t length, uint64_t& block) {
   uint8_t head[4];
   if (rt_.files.readAt(memo_, 0, head, 4) == 4) block = le::get32(head);
   else block = 0;
-  if (block == 0) {
-    // A damaged first block would have the text overwrite it: the end of
-    // the file is the next free block then.
-    int64_t size = rt_.files.size(memo_);
-    block = size > 0 ? (uint64_t(size) + kBlockSize - 1) / kBlockSize : 0;
-    if (block == 0) block = 1;
-  }
+  // A damaged first block would have the text overwrite it, or written far
+  // past the end (up to 2 TiB into the file): the end of the file is the
+  // next free block then.
+  const uint64_t end = endBlock();
+  if (block == 0 || block > end) block = end;
   uint64_t next = block + length / kBlockSize + 1;
   if (next > kMaxBlock) {
     report(EG_WRITE, EDB_WRITE, memoName_, OS_NO_SPACE);
@@ -203,7 +207,9 @@ bool DbtArea::putMemo(int i, const Value& v) {
   uint64_t block = blockOf(i);
   memoLock(true);
   bool ok = true;
-  if (block == 0 || text.size() >= kInPlaceBelow) ok = allocateAtEnd(text.size(), block);
+  // A block past the end of the file holds no text (it reads as empty), and
+  // a text written there would grow the file up to the damaged number.
+  if (block == 0 || text.size() >= kInPlaceBelow || block >= endBlock()) ok = allocateAtEnd(text.size(), block);
   if (ok) ok = writeText(block, text);
   memoUnlock();
   if (ok) storeBlock(i, block);

@@ -55,6 +55,8 @@ class DbtArea : public DbfArea {
   // Where a text of `length` bytes goes at the end of the file; advances the
   // next-free-block number. False after a report.
   bool allocateAtEnd(uint64_t length, uint64_t& block);
+  // The block just past the end of the memo file (at least 1).
+  uint64_t endBlock();
   // Byte 0 of the memo file, on shared tables only.
   void memoLock(bool exclusive);
   void memoUnlock();

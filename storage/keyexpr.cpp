@@ -6,6 +6,7 @@
 #include "core/core_runtime.h"
 #include "core/plus.h"
 #include "core/text.h"
+#include "storage/ntx_format.h"
 #include "storage/workarea.h"
 
 struct KeyExpr::Node {
@@ -19,6 +20,16 @@ struct KeyExpr::Node {
 namespace {
 
 using Node = KeyExpr::Node;
+
+// STR's width or decimals as a count. The expression may come from a damaged
+// index header, so any number arrives, NaN too; no key is longer than
+// ntx::kMaxKeyLength, and one more keeps a key that is too long too long
+// without a text of billions of bytes.
+int countArgument(double v) {
+  constexpr int kLongest = ntx::kMaxKeyLength + 1;
+  if (!(v > 0)) return 0;
+  return v >= kLongest ? kLongest : int(v);
+}
 
 class Parser {
  public:
@@ -162,8 +173,8 @@ Value evalNode(CoreRuntime& rt, WorkArea& t, const Node& n) {
     case Node::Str: {
       Value v = evalNode(rt, t, *n.args[0]);
       if (n.args.size() == 1) return Value(STR(v));
-      int width = int(evalNode(rt, t, *n.args[1]).num());
-      int dec = n.args.size() > 2 ? int(evalNode(rt, t, *n.args[2]).num()) : 0;
+      int width = countArgument(evalNode(rt, t, *n.args[1]).num());
+      int dec = n.args.size() > 2 ? countArgument(evalNode(rt, t, *n.args[2]).num()) : 0;
       return Value(STR(v.num(), width, dec));
     }
     case Node::Upper:

@@ -37,6 +37,17 @@ TEST_F(KeyExprTest, NumbersThatDoNotFitAreStars) {
   EXPECT_EQ(eval("'x'+\"y\"+UPPER(\"ab\")"), "xyAB");
 }
 
+// A damaged index header can hold any number as STR's width or decimals:
+// past the longest key they count as one more than it, below 1 as nothing.
+TEST_F(KeyExprTest, WidthsBeyondAnyKeyStopJustPastTheLongestKey) {
+  DBGOTO(rt, Value(2));
+  const std::string longest = std::string(252, ' ') + "12345";
+  EXPECT_EQ(eval("STR(QTY,90444444444444444444444444444444)"), longest);
+  EXPECT_EQ(eval("STR(QTY,2147483648)"), longest);
+  EXPECT_EQ(eval("STR(QTY,0)"), "*");
+  EXPECT_EQ(eval("STR(QTY,7,90444444444444444444444444444444)"), "*******");
+}
+
 TEST_F(KeyExprTest, SingleFieldKeysAreRecognised) {
   EXPECT_EQ(KeyExpr::compile("indeks", cur())->singleField(), 2);
   EXPECT_EQ(KeyExpr::compile("FIELD->indeks", cur())->singleField(), 2);

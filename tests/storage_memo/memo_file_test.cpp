@@ -79,6 +79,45 @@ TEST_F(MemoTest, RewriteInPlaceOnlyBelow511Bytes) {
   EXPECT_TRUE(errs.reports.empty());
 }
 
+// A damaged block number (the field's, or the next free block at offset 0)
+// that points past the end of the file would have the text written up to
+// 2 TiB into it; the text goes to the end of the file instead.
+TEST_F(MemoTest, BlockNumbersPastTheEndOfTheFileWriteAtTheEnd) {
+  struct Case {
+    const char* what;
+    const char* field;  // the record's NOTE before the write
+    uint32_t nextFree;  // at offset 0 before the write
+  } cases[] = {{"field's block", "    900000", 3}, {"next free block", "          ", 900000},
+               {"both", "    900000", 0xFFFFFFF0u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    createMemo("t", {fld("NOTE", 'M', 10)});
+    ASSERT_TRUE(DBUSEAREA(rt, false, "", "t"));
+    ASSERT_TRUE(DBAPPEND(rt));
+    put("NOTE", Value(text(600)));
+    DBCLOSEAREA(rt);
+    std::string table = dir.read("t.dbf"), memo = dir.read("t.dbt");
+    ASSERT_EQ(memo.size(), 3u * 512);
+    const size_t at = table.size() - 1 - 10;  // NOTE of the only record, before the end mark
+    table.replace(at, 10, c.field);
+    memo.replace(0, 4, std::string(reinterpret_cast<const char*>(&c.nextFree), 4));
+    dir.write("t.dbf", table);
+    dir.write("t.dbt", memo);
+
+    ASSERT_TRUE(DBUSEAREA(rt, false, "", "t"));
+    put("NOTE", Value(text(100, 'A')));
+    DBCLOSEAREA(rt);
+    memo = dir.read("t.dbt");
+    EXPECT_EQ(memo.size(), 4u * 512);
+    EXPECT_EQ(nextFree(memo), 4u);
+    EXPECT_EQ(storedField("t.dbf", 1, "NOTE"), "         3");
+    ASSERT_TRUE(DBUSEAREA(rt, false, "", "t"));
+    EXPECT_EQ(get("NOTE").str(), text(100, 'A'));
+    DBCLOSEAREA(rt);
+  }
+  EXPECT_TRUE(errs.reports.empty());
+}
+
 TEST_F(MemoTest, EmptyTextBlanksTheFieldAndLeavesTheMemoFileAlone) {
   createMemo("t", {fld("NOTE", 'M', 10), fld("BIN", 'M', 4)});
   ASSERT_TRUE(DBUSEAREA(rt, false, "", "t"));
