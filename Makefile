@@ -6,8 +6,8 @@ CLANG_BUILD ?= build-clang
 # The Windows cross build (mingw-w64) and its Wine prefix.
 WIN_BUILD ?= build-win
 FUZZ_BUILD ?= build-fuzz
-# The second compiler: clang 16, as clang 14 cannot compile std::source_location.
-CLANG_CXX ?= clang++-16
+# The second compiler: Debian's default clang, the one a user's `CXX=clang++` gets.
+CLANG_CXX ?= clang++
 # $(call configure,DIR,OPTIONS): configures a build tree, quietly.
 configure = cmake -S . -B $(1) -G Ninja -Wno-dev $(2) >/dev/null
 TIMED = scripts/timed
