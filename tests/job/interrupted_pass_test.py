@@ -276,22 +276,31 @@ with tempfile.TemporaryDirectory() as work:
             same_as(d, what, twice if where == "after the commit" else expected)
         shutil.rmtree(d)
 
+    # A cancel that comes after the pass ended (the pass took less time than
+    # in the uninterrupted run, on a machine whose load changes) still has to
+    # end well, but it is tried again, aiming earlier, so that the cancels
+    # that stop the pass are what this part checks.
     cancelled = 0
-    for i in range(CANCELS):
+    aim = pass_time * 0.8
+    for i in range(CANCELS * 3):
+        if cancelled == CANCELS:
+            break
         d = fresh(work, "cancel%d" % i)
         p = job(d)
         if wait_for(os.path.join(d, "mapkod.jrn"), p, time.monotonic() + 120):
-            time.sleep(rng.uniform(0, pass_time * 0.8))
+            time.sleep(rng.uniform(0, aim))
             p.send_signal(signal.SIGUSR1)
         _, err = p.communicate(timeout=300)
         what = "cancel %d" % i
         journal = os.path.exists(os.path.join(d, "mapkod.jrn"))
         committed = not journal and all(read(os.path.join(d, t)) == expected[t] for t in TABLES)
+        # Cancelled in the pass, the journal stays for the next run; a
+        # cancel that came later found the pass committed.
         if p.returncode == 1 and journal:
             cancelled += 1
-        elif p.returncode not in (0, 1) or not committed:
-            # Cancelled in the pass, the journal stays for the next run; a
-            # cancel that came later found the pass committed.
+        elif p.returncode in (0, 1) and committed:
+            aim /= 2
+        else:
             fail("%s: the job ended with %d, %s journal: %s" %
                  (what, p.returncode, "a" if journal else "no", err.decode(errors="replace")))
         readable(d, what)
@@ -305,7 +314,7 @@ with tempfile.TemporaryDirectory() as work:
     # The moments must have reached what they are there for.
     if landed["before the pass"] < KILLS // 5 or landed["in the pass"] < KILLS // 4:
         fail("too few kills before or in the pass: %s" % landed)
-    if cancelled < CANCELS // 2:
+    if cancelled < CANCELS:
         fail("too few cancels stopped the pass (%d of %d)" % (cancelled, CANCELS))
 
 if failures:

@@ -89,7 +89,7 @@ class JobFaultsTest : public ::testing::Test {
 
   // Lays the tables down afresh, the job's other files gone.
   static void lay(const Files3& f) {
-    for (const char* gone : {"mapkod.ntx", "mapkod_.ntx", "zdublowa.prn", "error.log"}) std::remove(gone);
+    for (const char* gone : {"mapkod.ntx", "mapkod_.ntx", "zdublowa.prn", "error.log", "mapkod.jrn"}) std::remove(gone);
     writeFile("MAPKOD.DBF", f.mapkod);
     writeFile("AS.DBF", f.as);
     writeFile("DOW.DBF", f.dow);
@@ -175,8 +175,14 @@ TEST_F(JobFaultsTest, EveryFailedFileCallEndsInAReportOrACleanStopWithConsistent
                                (k <= long(faulty.log.size()) ? faulty.log[size_t(k - 1)] : std::string("-")) +
                                "), way " + std::to_string(k % 4) + (quit ? ", Quit" : ", Default");
       EXPECT_TRUE(code == 0 || code == 1) << what << ": exit " << code;
-      if (code != 0) ++stopped;
-      if (!reports.empty()) ++reported;
+      // A run the table engine ended with an unrecoverable error was told
+      // by the Quit lines, which error.log keeps, not by a report.
+      if (code != 0) {
+        ++stopped;
+        EXPECT_TRUE(!reports.empty() || dir.exists("error.log")) << what << ": stopped untold";
+      } else if (!reports.empty()) {
+        ++reported;
+      }
       // A fault nobody was told of must have changed nothing the run leaves
       // behind (a read tried again, a temporary file left over), and a failed
       // write, sync or close of a table or index is always told.
@@ -209,9 +215,9 @@ TEST_F(JobFaultsTest, EveryFailedFileCallEndsInAReportOrACleanStopWithConsistent
   // for: some runs were stopped, others told of and gone on.
   EXPECT_GT(runs, 2 * (total - passStart));
   EXPECT_GT(stopped, 0);
-  EXPECT_GT(reported, stopped);
-  std::printf("%ld calls in the whole run, the pass from call %ld; %ld runs with a fault, %ld stopped, %ld with "
-              "reports, %ld absorbed without loss\n",
+  EXPECT_GT(reported, 0);
+  std::printf("%ld calls in the whole run, the pass from call %ld; %ld runs with a fault, %ld stopped, %ld told "
+              "and gone on, %ld absorbed without loss\n",
               total, passStart, runs, stopped, reported, absorbed);
 }
 
