@@ -295,7 +295,12 @@ void UPDATEFILE_X(Runtime& rt, const TIniFile& ini) {
       ok = false;
       oscode = rt.files.error();
     }
-    if (ok) return;
+    // The new name must outlive a power cut too; the rename is done, so a
+    // directory that cannot be synced leaves nothing to undo or report.
+    if (ok) {
+      rt.files.syncDirectoryOf(ini.FileName);
+      return;
+    }
     rt.files.erase(temp);
     // A write that stopped short without a code of its own is a full disk.
     ErrorReport r = fileWriteError(ini.FileName, oscode != 0 ? oscode : OS_NO_SPACE);
