@@ -150,14 +150,16 @@ TEST(PosixTerminal, ScreenReachesTheTerminalBatched) {
   // Many lines in a row: sent in batches, and the last state at the end.
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 2000; ++i) rt.out.qout(rt, {Value("row " + std::to_string(i))});
+  // Only changed cells are sent, and a frame that follows the one before by
+  // a single line (a loaded machine) changes one digit per row; so the last
+  // line shares no cell with any "row N" line and must arrive whole.
+  rt.out.qout(rt, {Value("END-OF-ROWS")});
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   rt.terminal().restore();
   out = pty.output();
-  // Only changed cells are sent, so look for the end state: the cursor behind
-  // "row 1999" on the last row, and the row's changed tail.
-  size_t end = out.rfind("\x1b[25;9H");
-  EXPECT_NE(end, std::string::npos);
-  EXPECT_NE(out.rfind("999"), std::string::npos);
+  // The end state: the last line, and the cursor behind it.
+  EXPECT_NE(out.rfind("END-OF-ROWS"), std::string::npos);
+  EXPECT_NE(out.rfind("\x1b[25;12H"), std::string::npos);
   // At most one frame (each begins by hiding the cursor) per batch interval,
   // which is a few tens of milliseconds: however slow the machine, not one
   // frame per line. 20 ms is below the interval, to leave room.
