@@ -15,7 +15,7 @@ TIMED = scripts/timed
 # to be compiled and checked, not measured.
 NO_BENCH = -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 
-.PHONY: all setup setup-test build demo test test-fast asan release clang fuzz install clean bench bench-job windows test-windows
+.PHONY: all setup setup-test build demo test test-linux test-fast asan release clang fuzz install clean bench bench-job windows test-windows
 
 all: build
 
@@ -39,9 +39,18 @@ demo: build
 
 # Every test, in the normal build and again under the address and
 # undefined-behaviour sanitizers; then the program and the tests compiled as a
-# Release build with g++ and as a build with clang++, whose tests run too.
-# Warnings are errors in all of them. Each stage says how long it took.
+# Release build with g++ and as a build with clang++, whose tests run too;
+# then the Windows build and its tests under Wine. Warnings are errors in all
+# of them. Each stage says how long it took.
+# Under .ci/run the Windows stage (about 12 minutes on two idle cores) runs
+# only if it fits in the run's time budget, and says so when it does not.
 test:
+	@$(MAKE) --no-print-directory test-linux
+	@if scripts/ci-time-left 720 "the Windows stage (make test-windows)"; then \
+	  $(MAKE) --no-print-directory test-windows; fi
+
+# The Linux stages alone.
+test-linux:
 	@$(MAKE) --no-print-directory test-fast asan release clang
 
 # The normal build's tests alone.
@@ -83,8 +92,6 @@ windows:
 # The Windows build's tests under Wine: each unit-test binary started once,
 # and the end-to-end scripts driving mapkod.exe in tmux. The sample data and
 # the Linux results they compare with come from the normal build's program.
-# Not part of `make test` (it would take the whole run past 45 minutes on two
-# cores); .ci/run adds it when the time allows.
 test-windows: setup-test windows
 	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAPKOD_WERROR=ON)
 	@ninja -C $(BUILD) mapkod mapkod-sample
