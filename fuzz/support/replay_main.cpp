@@ -44,11 +44,11 @@ int main(int argc, char** argv) {
     std::ifstream in(p, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) {
-      std::fprintf(stderr, "replay: cannot read %s\n", p.c_str());
+      std::fprintf(stderr, "replay: cannot read %s\n", p.string().c_str());
       return 1;
     }
     // A finding aborts here under the sanitizers; the name says which input.
-    std::fprintf(stderr, "replay: %s\n", p.filename().c_str());
+    std::fprintf(stderr, "replay: %s\n", p.filename().string().c_str());
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
   std::printf("replayed %zu inputs\n", inputs.size());
