@@ -90,7 +90,10 @@ void PrinterDevice::SetFont(std::optional<std::string> face, std::optional<doubl
                             std::optional<double> pitch, std::optional<int> weight,
                             std::optional<bool> underline, std::optional<bool> italic) {
   if (face && !face->empty()) face_ = *face;
-  if (points && *points > 0) points_ = *points;
+  // A size no printer prints (PCL stops at 999.75 points) is ignored like a
+  // size of 0: a report's "(s99999999V" would otherwise make characters
+  // hundreds of millions of device units wide, past what a position holds.
+  if (points && *points > 0 && *points <= kMostPoints) points_ = *points;
   if (pitch) pitch_ = *pitch < 0 ? 0 : *pitch;
   if (weight) weight_ = *weight;
   if (underline) underline_ = *underline;

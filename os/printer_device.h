@@ -75,7 +75,9 @@ class PrinterDevice {
   // Ends the page and starts the next one.
   void NewPage();
   // Changes the attributes given (an absent one keeps its value) and creates
-  // the font. `pitch` is characters per inch, 0 = the face's own width.
+  // the font. `pitch` is characters per inch, 0 = the face's own width; a
+  // point size of 0 or less or above kMostPoints keeps the current one.
+  static constexpr double kMostPoints = 999.75;
   void SetFont(std::optional<std::string> face, std::optional<double> points = {},
                std::optional<double> pitch = {}, std::optional<int> weight = {},
                std::optional<bool> underline = {}, std::optional<bool> italic = {});

@@ -51,6 +51,10 @@ TEST_F(EscDecodeTest, KnownSequencesChangeTheFontAndUnknownOnesAreLeftAlone) {
       {"(s20H", true, 6, 400, false, false, 30, -100},
       {"(s0H", true, 5, 400, false, false, 0, -100},
       {"(s10V", true, 6, 400, false, false, 60, -83},
+      {"(s999V", true, 7, 400, false, false, 60, -8325},
+      // A size no printer prints keeps the font as it was.
+      {"(s1000V", true, 8, 400, false, false, 60, -100},
+      {"(s99999999V", true, 12, 400, false, false, 60, -100},
       {"(s1S", true, 5, 400, true, false, 60, -100},
       {"(s3B", true, 5, 600, false, false, 60, -100},
       {"(sB", true, 4, 400, false, false, 60, -100},  // no digits: number 0
