@@ -19,6 +19,8 @@ void RecordBlocks::configure(int handle, uint32_t headerLength, uint32_t recordL
 void RecordBlocks::clear() {
   slots_.clear();
   table_.clear();
+  marks_.clear();
+  marks_.shrink_to_fit();
   hand_ = 0;
   dirtyBlocks_ = 0;
   journalFailed_ = false;
@@ -28,6 +30,12 @@ void RecordBlocks::clear() {
 void RecordBlocks::setLimits(size_t budget, size_t batch) {
   budget_ = budget;
   batch_ = std::min(batch, budget / 2);
+}
+
+bool RecordBlocks::keepMarks(uint32_t count) {
+  if (count > kMostMarks) return false;
+  if (marks_.size() < count) marks_.resize(count, uint8_t(Mark::Unknown));
+  return true;
 }
 
 size_t RecordBlocks::heldBlocks() const {
@@ -46,7 +54,9 @@ const uint8_t* RecordBlocks::record(uint32_t n, uint32_t count) {
     if (slot >= b->count) return nullptr;  // the file ended before it
   }
   b->referenced = true;
-  return b->bytes.get() + size_t(slot) * recLen_;
+  const uint8_t* bytes = b->bytes.get() + size_t(slot) * recLen_;
+  noteMark(n, bytes);
+  return bytes;
 }
 
 bool RecordBlocks::store(uint32_t n, uint32_t count, const uint8_t* bytes, bool& changed) {
@@ -81,6 +91,7 @@ bool RecordBlocks::store(uint32_t n, uint32_t count, const uint8_t* bytes, bool&
   // An appended record has no bytes on disk to restore.
   if (journal_ && !appended) journal_->noteChange(journalTable_, n, first, last - first + 1, held + first);
   std::memcpy(held + first, bytes + first, last - first + 1);
+  noteMark(n, bytes);
   if (appended) ++b->count;
   changed = true;
   return true;

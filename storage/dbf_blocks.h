@@ -25,6 +25,12 @@
 // Nobody else can change a table opened for sole use, so the held bytes are
 // always the file's bytes plus this program's changes. Appended records
 // live in their block until it is written.
+//
+// Deletion marks: when asked (keepMarks), the state of each record's
+// deletion mark is kept in one byte per record as records are read and
+// stored, so that a deleted filter on a table reached by seeks at random
+// (a lookup table) need not fetch the whole record again to learn that it
+// is live: the marks of 100,000 records take 100 KB, the records 6 MB.
 #pragma once
 
 #include <cstddef>
@@ -66,6 +72,15 @@ class RecordBlocks {
   // Writes every dirty block (after the journal's batch). False on the
   // first failure; the blocks not written stay dirty.
   bool writeBack();
+
+  // A record's deletion mark as last read or stored: Unknown until then, or
+  // when marks are not kept.
+  enum class Mark : uint8_t { Unknown, Live, Deleted };
+  // Keeps the marks of records 1..count from now on (until clear()); false
+  // when the table is too large for it (more than kMostMarks records).
+  bool keepMarks(uint32_t count);
+  Mark mark(uint32_t n) const { return n != 0 && n <= marks_.size() ? Mark(marks_[n - 1]) : Mark::Unknown; }
+  static constexpr uint32_t kMostMarks = 8u * 1024 * 1024;
 
   bool hasDirty() const { return dirtyBlocks_ != 0; }
   // Whether any block was written since the last call (the table's "data
@@ -110,6 +125,11 @@ class RecordBlocks {
   bool readTail(Block& b, uint32_t count);
   Block* freeSlot();
   bool writeBlock(Block& b);
+  // Notes the deletion mark byte of record n when marks are kept.
+  void noteMark(uint32_t n, const uint8_t* record) {
+    if (n != 0 && n <= marks_.size())
+      marks_[n - 1] = uint8_t(record[0] == '*' || record[0] == 'D' ? Mark::Deleted : Mark::Live);
+  }
 
   Files& files_;
   int handle_ = -1;
@@ -120,6 +140,7 @@ class RecordBlocks {
   size_t batch_ = kDefaultBatch;
   std::vector<std::unique_ptr<Block>> slots_;
   std::vector<Block*> table_;  // by block number; null when not held
+  std::vector<uint8_t> marks_;  // a Mark by record number - 1, when kept
   size_t hand_ = 0;
   size_t dirtyBlocks_ = 0;
   BlockJournal* journal_ = nullptr;

@@ -200,6 +200,46 @@ TEST_F(BlocksTest, APassLargerThanTheBudgetGoesOutBatchByBatch) {
   EXPECT_TRUE(errs.reports.empty());
 }
 
+// Kept deletion marks answer the deleted filter without reading the record
+// (a lookup table reached by seeks): they must follow every delete and
+// recall, also after the record's block was evicted, and leave records they
+// never saw (an appended one) to the record itself.
+TEST_F(BlocksTest, KeptDeletionMarksFollowDeletesAndRecalls) {
+  const uint32_t width = 1000;
+  makeTable(600, width);  // 261 records to a block: three blocks
+  open();
+  RecordBlocks& blocks = table().blocks();
+  const size_t block = size_t(blocks.recordsPerBlock()) * (width + 1);
+  blocks.setLimits(2 * block, block);
+  ASSERT_TRUE(table().keepDeletionMarks());
+  rt.settings.set(SET_DELETED, Value(true));
+  auto visibleAfter = [&](long rec) {
+    DBGOTO(rt, Value(int(rec)));
+    DBSKIP(rt, 1);
+    return DBEOF(rt) ? 0L : long(RECNO(rt));
+  };
+  for (long r = 1; r <= 600; ++r) ASSERT_EQ(codeAt(r), code(int(r)));  // every mark seen live
+
+  DBGOTO(rt, Value(300));
+  DBDELETE(rt);
+  codeAt(590);  // the change goes into its block; the first block is evicted
+  codeAt(1);
+  EXPECT_EQ(visibleAfter(299), 301);
+  DBGOTO(rt, Value(300));
+  EXPECT_TRUE(DELETED(rt));
+
+  DBRECALL(rt);
+  codeAt(590);
+  EXPECT_EQ(visibleAfter(299), 300);
+
+  ASSERT_TRUE(DBAPPEND(rt));
+  DBDELETE(rt);
+  EXPECT_EQ(visibleAfter(600), 0);
+  DBGOTO(rt, Value(601));
+  EXPECT_TRUE(DELETED(rt));
+  EXPECT_TRUE(errs.reports.empty());
+}
+
 TEST_F(BlocksTest, AFailedWriteBackIsReportedAsAWriteError) {
   makeTable(2000);
   open();
