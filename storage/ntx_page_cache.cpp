@@ -88,13 +88,7 @@ Pager::Ref Pager::adopt(Slot* s, uint32_t offset) {
   return Ref(s, &geo_);
 }
 
-Pager::Ref Pager::get(uint32_t offset) {
-  size_t page = offset / kBlockSize;
-  if (page < table_.size() && table_[page] && offset % kBlockSize == 0) {
-    Slot* s = table_[page];
-    s->referenced = true;
-    return Ref(s, &geo_);
-  }
+Pager::Ref Pager::load(uint32_t offset) {
   if (offset == 0 || offset % kBlockSize != 0 || handle_ < 0) {
     reportCorruption();
     return {};

@@ -75,8 +75,18 @@ class Pager {
   uint32_t root() const { return header_.root; }
   void setRoot(uint32_t offset);
 
-  // A page of the tree, from the cache or the file.
-  Ref get(uint32_t offset);
+  // A page of the tree, from the cache or the file. The cached case is
+  // inline: a seek takes a page per level.
+  Ref get(uint32_t offset) {
+    const size_t page = offset / kBlockSize;
+    if (page < table_.size() && offset % kBlockSize == 0) {
+      if (Slot* s = table_[page]) {
+        s->referenced = true;
+        return Ref(s, &geo_);
+      }
+    }
+    return load(offset);
+  }
   // A new formatted page, already marked changed: the head of the free list
   // when there is one, else a page at the end of the file.
   Ref allocate();
@@ -125,6 +135,8 @@ class Pager {
   static constexpr size_t kMaxCachedPages = 65536;
 
  private:
+  // get() of a page that is not cached.
+  Ref load(uint32_t offset);
   Slot* freeSlot();
   Ref adopt(Slot* s, uint32_t offset);
   void forget(Slot* s);
