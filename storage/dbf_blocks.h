@@ -4,7 +4,8 @@
 // Reading: a block is read with one call the first time one of its records
 // is wanted, and found again through a flat table indexed by block number,
 // so a record costs one memory access whether the table is scanned or
-// reached by seeks. Blocks stay within a memory budget (8 MiB unless set
+// reached by seeks. The blocks of a table of 2 MiB or more share one region
+// of large pages (os/large_memory.h). Blocks stay within a memory budget (8 MiB unless set
 // otherwise); when it is used up, a clock sweep gives the slot of a block not
 // used lately to the next one.
 //
@@ -37,6 +38,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "os/large_memory.h"
 
 class BlockJournal;
 class Files;
@@ -112,7 +115,8 @@ class RecordBlocks {
     bool referenced = false;
     bool dirty = false;
     uint32_t dirtyFirst = 0, dirtyLast = 0;  // record slots to write, inclusive
-    std::unique_ptr<uint8_t[]> bytes;
+    uint8_t* bytes = nullptr;  // in the region, or `owned`
+    std::unique_ptr<uint8_t[]> owned;
   };
 
   uint32_t blockOf(uint32_t n) const { return (n - 1) / per_; }
@@ -123,7 +127,9 @@ class RecordBlocks {
   // file has them; nullptr after a failed read or write-back.
   Block* load(uint32_t n, uint32_t count);
   bool readTail(Block& b, uint32_t count);
-  Block* freeSlot();
+  // A slot for another block; `count` (the table's records) sizes the
+  // region the first one asks for.
+  Block* freeSlot(uint32_t count);
   bool writeBlock(Block& b);
   // Notes the deletion mark byte of record n when marks are kept.
   void noteMark(uint32_t n, const uint8_t* record) {
@@ -139,6 +145,11 @@ class RecordBlocks {
   size_t budget_ = kDefaultBudget;
   size_t batch_ = kDefaultBatch;
   std::vector<std::unique_ptr<Block>> slots_;
+  // The blocks' bytes, slot by slot, when the table fills at least a large
+  // page: the lookup table's records are read at random. Blocks beyond it
+  // take memory of their own.
+  os::LargeRegion region_;
+  bool regionTried_ = false;
   std::vector<Block*> table_;  // by block number; null when not held
   std::vector<uint8_t> marks_;  // a Mark by record number - 1, when kept
   size_t hand_ = 0;

@@ -240,6 +240,34 @@ TEST_F(BlocksTest, KeptDeletionMarksFollowDeletesAndRecalls) {
   EXPECT_TRUE(errs.reports.empty());
 }
 
+// A table of 2 MiB or more keeps its blocks in a region of large pages;
+// blocks past the region (the table grew) take memory of their own. Each
+// block must keep its own records either way.
+TEST_F(BlocksTest, BlocksInTheLargePageRegionAndBeyondItKeepTheirRecords) {
+  const uint32_t width = 1000;
+  makeTable(3000, width);  // 3 MB, twelve blocks of 261 records
+  open();
+  std::map<long, std::string> expected;
+  for (long r = 1; r <= 3000; ++r) expected[r] = code(int(r));
+  for (long i = 0; i < 600; ++i) {
+    long r = 1 + (i * 7919L) % 3000;
+    if (i % 4 == 0) {
+      expected[r] = "C" + std::to_string(i);
+      put(r, expected[r]);
+    }
+  }
+  for (long r = 3001; r <= 3400; ++r) {  // into a thirteenth and fourteenth block
+    ASSERT_TRUE(DBAPPEND(rt));
+    expected[r] = "A" + std::to_string(r);
+    fieldPut(rt, "", "CODE", Value(expected[r]));
+  }
+  for (long r = 3400; r >= 1; r -= 3) ASSERT_EQ(codeAt(r), expected[r]) << r;
+  DBCLOSEAREA(rt);
+  open();
+  for (long r = 1; r <= 3400; r += 5) ASSERT_EQ(codeAt(r), expected[r]) << r;
+  EXPECT_TRUE(errs.reports.empty());
+}
+
 TEST_F(BlocksTest, AFailedWriteBackIsReportedAsAWriteError) {
   makeTable(2000);
   open();
