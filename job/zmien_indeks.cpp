@@ -118,6 +118,8 @@ class FastRows {
   // Checks the tables and fields without reporting anything.
   bool resolve(Runtime& rt) {
     WorkAreas& w = workAreas(rt);
+    areas_ = &w;
+    service_ = rt.areas.get();
     target_ = dynamic_cast<DbfArea*>(w.at(2));
     mapping_ = dynamic_cast<DbfNtxArea*>(w.at(1));
     if (!target_ || !mapping_ || w.current() != 2 || w.areaOf("MAPKOD", false) != 1) return false;
@@ -138,7 +140,10 @@ class FastRows {
   // False when the row is not one for the fast way (the tables changed
   // under it, or the target record is not read): the general row takes it.
   bool row(Runtime& rt, Proc& p) {
-    WorkAreas& w = workAreas(rt);
+    // The registry found once (workAreas() asks the runtime's service for
+    // its type each time), as long as the runtime keeps the same one.
+    if (rt.areas.get() != service_) return false;
+    WorkAreas& w = *areas_;
     if (w.at(2) != target_ || w.at(1) != mapping_ || w.current() != 2 || !target_->recordValid()) return false;
     p.at(__LINE__);
     const uint8_t* t = target_->recordBytes();
@@ -199,7 +204,7 @@ class FastRows {
 
   void change(Runtime& rt, Proc& p, std::string_view newCode) {
     p.at(__LINE__);
-    workAreas(rt).select(2);
+    areas_->select(2);
     target_->putText(tIndeks_.number, newCode);
     // The code as stored (cut to the field), then the new code in full.
     line(text(target_->recordBytes(), tIndeks_), newCode, {});
@@ -225,6 +230,8 @@ class FastRows {
     line_.append(tail);
   }
 
+  WorkAreas* areas_ = nullptr;
+  const WorkAreaService* service_ = nullptr;
   DbfArea* target_ = nullptr;
   DbfNtxArea* mapping_ = nullptr;
   Field tMag_, tIndeks_, mNew_, mSww_, mIndeks_;
