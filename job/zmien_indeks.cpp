@@ -128,9 +128,12 @@ class FastRows {
           field(*mapping_, "INDEKS", mIndeks_)))
       return false;
     // The seeks land on mapping records at random: their deletion marks and
-    // what they give are kept, so that each is read once.
-    mapping_->keepDeletionMarks();
-    answers_.start(mapping_->count(), mNew_.length, rt.settings.on(SET_EXACT));
+    // what they give are kept, so that each is read once. Not for a shared
+    // table, whose records another program may change during the pass.
+    if (!mapping_->isShared()) {
+      mapping_->keepDeletionMarks();
+      answers_.start(mapping_->count(), mNew_.length, rt.settings.on(SET_EXACT));
+    }
     return true;
   }
 
