@@ -107,19 +107,6 @@ class JobTest : public ::testing::Test {
     return dir.read("zdublowa.prn");
   }
 
-  // Runs MAIN with the keys given (the viewer's Esc comes first), typed
-  // while the program waits, as a user would; answers the exit code.
-  int runMain(std::initializer_list<int> keys) {
-    int64_t after = 0;
-    for (int k : keys) term().pushKeyAfter(k, after += 10);
-    try {
-      MAIN(rt);
-    } catch (const ProgramEnd& e) {
-      return e.code;
-    }
-    return 0;
-  }
-
   // Screen rows without trailing blanks.
   std::string screenRow(int row) {
     std::string s = rt.screen.rowText(row);
