@@ -1,7 +1,9 @@
 #include "job/zmien_indeks.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "core/plus.h"
@@ -62,6 +64,46 @@ void generalRow(Runtime& rt, Proc& p) {
   DBSKIP(rt, 1);
 }
 
+// What a found mapping record gives the pass, worked out from its bytes the
+// first time the record is found and then kept by record number: one state
+// byte and the new code per record. The records of a 100,000-row mapping
+// table (6 MB) would otherwise be reached at random once per target row,
+// missing the caches each time; the kept answers take a sixth of that and
+// the records are read once each.
+class FoundAnswers {
+ public:
+  enum State : uint8_t { kUnknown, kNoCode, kChanges, kHeldBack };
+
+  // Room for records 1..count with new codes of `codeLength` bytes; none
+  // (every record read each time) when that would take more than kMostBytes.
+  void start(uint32_t count, uint32_t codeLength, bool exact) {
+    stride_ = size_t(codeLength) + 1;
+    exact_ = exact;
+    if (uint64_t(count) * stride_ <= kMostBytes) bytes_.assign(size_t(count) * stride_, kUnknown);
+  }
+  // Forgets every answer: the mapping table may have changed.
+  void drop() {
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+  }
+  // The entry of record n (its state byte, then the new code), nullptr when
+  // not kept. The answers hold for one setting of SET EXACT, which decides
+  // whether a code gives a new code.
+  uint8_t* entry(uint32_t n, bool exact) {
+    if (exact != exact_) {
+      std::fill(bytes_.begin(), bytes_.end(), uint8_t(kUnknown));
+      exact_ = exact;
+    }
+    return n != 0 && size_t(n) * stride_ <= bytes_.size() ? &bytes_[size_t(n - 1) * stride_] : nullptr;
+  }
+
+ private:
+  static constexpr uint64_t kMostBytes = 8u * 1024 * 1024;
+  std::vector<uint8_t> bytes_;
+  size_t stride_ = 1;
+  bool exact_ = false;
+};
+
 // The same row straight from the record bytes, once the tables and fields
 // are known to be what the general row would find: the target table in area
 // 2 (current) with character fields MAG and INDEKS, the mapping table in
@@ -76,18 +118,35 @@ class FastRows {
   // Checks the tables and fields without reporting anything.
   bool resolve(Runtime& rt) {
     WorkAreas& w = workAreas(rt);
+    areas_ = &w;
+    service_ = rt.areas.get();
     target_ = dynamic_cast<DbfArea*>(w.at(2));
     mapping_ = dynamic_cast<DbfNtxArea*>(w.at(1));
     if (!target_ || !mapping_ || w.current() != 2 || w.areaOf("MAPKOD", false) != 1) return false;
-    return field(*target_, "MAG", tMag_) && field(*target_, "INDEKS", tIndeks_) &&
-           field(*mapping_, "NEW_INDEKS", mNew_) && field(*mapping_, "SWW", mSww_) &&
-           field(*mapping_, "INDEKS", mIndeks_);
+    if (!(field(*target_, "MAG", tMag_) && field(*target_, "INDEKS", tIndeks_) &&
+          field(*mapping_, "NEW_INDEKS", mNew_) && field(*mapping_, "SWW", mSww_) &&
+          field(*mapping_, "INDEKS", mIndeks_)))
+      return false;
+    // The seeks land on mapping records at random: their deletion marks and
+    // what they give are kept, so that each is read once. Not for a shared
+    // table, whose records another program may change during the pass.
+    if (!mapping_->isShared()) {
+      mapping_->keepDeletionMarks();
+      answers_.start(mapping_->count(), mNew_.length, rt.settings.on(SET_EXACT));
+    }
+    return true;
   }
+
+  // The general row takes over: what it does is not seen here.
+  void generalRowRan() { answers_.drop(); }
 
   // False when the row is not one for the fast way (the tables changed
   // under it, or the target record is not read): the general row takes it.
   bool row(Runtime& rt, Proc& p) {
-    WorkAreas& w = workAreas(rt);
+    // The registry found once (workAreas() asks the runtime's service for
+    // its type each time), as long as the runtime keeps the same one.
+    if (rt.areas.get() != service_) return false;
+    WorkAreas& w = *areas_;
     if (w.at(2) != target_ || w.at(1) != mapping_ || w.current() != 2 || !target_->recordValid()) return false;
     p.at(__LINE__);
     const uint8_t* t = target_->recordBytes();
@@ -95,26 +154,7 @@ class FastRows {
     key_.append(text(t, tIndeks_));
     w.select(1);
     mapping_->seekText(rt.settings.on(SET_SOFTSEEK), key_);
-    if (mapping_->found()) {
-      // A found record has been read (the deleted filter looked at it).
-      const uint8_t* m = mapping_->recordBytes();
-      std::string_view newCode = text(m, mNew_);
-      if (givesNewCode(rt, newCode)) {
-        if (emptyText(text(m, mSww_))) {
-          p.at(__LINE__);
-          w.select(2);
-          target_->putText(tIndeks_.number, newCode);
-          // The code as stored (cut to the field), then the new code in full.
-          line(text(target_->recordBytes(), tIndeks_), newCode, {});
-          rt.out.write(rt, line_);
-        } else {
-          p.at(__LINE__);
-          line(text(m, mIndeks_), newCode, "       NIE ZMIENIE");
-          rt.out.write(rt, line_);
-          INKEY(rt, 1);
-        }
-      }
-    }
+    if (mapping_->found()) found(rt, p);
     p.at(__LINE__);
     w.select(2);
     target_->skip(1);
@@ -126,6 +166,53 @@ class FastRows {
     int number = 0;
     uint32_t offset = 0, length = 0;
   };
+
+  // The mapping table stands on the found record.
+  void found(Runtime& rt, Proc& p) {
+    uint8_t* e = answers_.entry(mapping_->recNo(), rt.settings.on(SET_EXACT));
+    if (e && *e == FoundAnswers::kUnknown) {
+      const uint8_t* m = mapping_->recordBytes();
+      if (!m) return;  // the read failure is reported; nothing gives a new code
+      std::string_view newCode = text(m, mNew_);
+      if (!givesNewCode(rt, newCode)) {
+        *e = FoundAnswers::kNoCode;
+      } else if (emptyText(text(m, mSww_))) {
+        *e = FoundAnswers::kChanges;
+        std::copy(newCode.begin(), newCode.end(), e + 1);
+      } else {
+        *e = FoundAnswers::kHeldBack;
+      }
+    }
+    if (e && *e == FoundAnswers::kNoCode) return;
+    if (e && *e == FoundAnswers::kChanges) {
+      change(rt, p, {reinterpret_cast<const char*>(e + 1), mNew_.length});
+      return;
+    }
+    // Held back, or answers not kept: from the record itself.
+    const uint8_t* m = mapping_->recordBytes();
+    if (!m) return;
+    std::string_view newCode = text(m, mNew_);
+    if (!givesNewCode(rt, newCode)) return;
+    if (emptyText(text(m, mSww_))) {
+      change(rt, p, newCode);
+    } else {
+      // Held back by the duplicate mark: say so and give the user a moment
+      // to read it.
+      p.at(__LINE__);
+      line(text(m, mIndeks_), newCode, "       NIE ZMIENIE");
+      rt.out.write(rt, line_);
+      INKEY(rt, 1);
+    }
+  }
+
+  void change(Runtime& rt, Proc& p, std::string_view newCode) {
+    p.at(__LINE__);
+    areas_->select(2);
+    target_->putText(tIndeks_.number, newCode);
+    // The code as stored (cut to the field), then the new code in full.
+    line(text(target_->recordBytes(), tIndeks_), newCode, {});
+    rt.out.write(rt, line_);
+  }
 
   static bool field(const WorkArea& table, std::string_view name, Field& f) {
     f.number = table.fieldPos(name);
@@ -146,9 +233,12 @@ class FastRows {
     line_.append(tail);
   }
 
+  WorkAreas* areas_ = nullptr;
+  const WorkAreaService* service_ = nullptr;
   DbfArea* target_ = nullptr;
   DbfNtxArea* mapping_ = nullptr;
   Field tMag_, tIndeks_, mNew_, mSww_, mIndeks_;
+  FoundAnswers answers_;
   std::string key_, line_;
 };
 
@@ -168,7 +258,9 @@ bool ZMIEN_INDEKS(Runtime& rt) {
       fastWay = fast.resolve(rt);
       resolved = true;
     }
-    if (!fastWay || !fast.row(rt, p)) generalRow(rt, p);
+    if (fastWay && fast.row(rt, p)) continue;
+    generalRow(rt, p);
+    fast.generalRowRan();
   }
   return true;
 }

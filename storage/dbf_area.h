@@ -130,6 +130,11 @@ class DbfArea : public WorkArea {
   // write (RecordBlocks::setLimits); writes what is held first. False when
   // that write failed (reported).
   bool setBlockLimits(size_t budget, size_t batch);
+  // Keeps each record's deletion mark once read (sole use only; false
+  // otherwise or for a very large table), so that the deleted filter after
+  // a seek need not read the found record again: for a table reached at
+  // random record by record, as a lookup table is.
+  bool keepDeletionMarks() { return !shared_ && data_ >= 0 && blocks_.keepMarks(count_); }
   // The record blocks (sole use), for tests and benchmarks.
   RecordBlocks& blocks() { return blocks_; }
 

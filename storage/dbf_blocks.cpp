@@ -18,7 +18,11 @@ void RecordBlocks::configure(int handle, uint32_t headerLength, uint32_t recordL
 
 void RecordBlocks::clear() {
   slots_.clear();
+  region_ = os::LargeRegion();
+  regionTried_ = false;
   table_.clear();
+  marks_.clear();
+  marks_.shrink_to_fit();
   hand_ = 0;
   dirtyBlocks_ = 0;
   journalFailed_ = false;
@@ -28,6 +32,12 @@ void RecordBlocks::clear() {
 void RecordBlocks::setLimits(size_t budget, size_t batch) {
   budget_ = budget;
   batch_ = std::min(batch, budget / 2);
+}
+
+bool RecordBlocks::keepMarks(uint32_t count) {
+  if (count > kMostMarks) return false;
+  if (marks_.size() < count) marks_.resize(count, uint8_t(Mark::Unknown));
+  return true;
 }
 
 size_t RecordBlocks::heldBlocks() const {
@@ -46,7 +56,9 @@ const uint8_t* RecordBlocks::record(uint32_t n, uint32_t count) {
     if (slot >= b->count) return nullptr;  // the file ended before it
   }
   b->referenced = true;
-  return b->bytes.get() + size_t(slot) * recLen_;
+  const uint8_t* bytes = b->bytes + size_t(slot) * recLen_;
+  noteMark(n, bytes);
+  return bytes;
 }
 
 bool RecordBlocks::store(uint32_t n, uint32_t count, const uint8_t* bytes, bool& changed) {
@@ -55,7 +67,7 @@ bool RecordBlocks::store(uint32_t n, uint32_t count, const uint8_t* bytes, bool&
   Block* b = load(n, count);
   if (!b) return false;
   const uint32_t slot = (n - 1) % per_;
-  uint8_t* held = b->bytes.get() + size_t(slot) * recLen_;
+  uint8_t* held = b->bytes + size_t(slot) * recLen_;
   uint32_t first = 0, last = recLen_ - 1;
   const bool appended = slot == b->count;
   if (slot > b->count) {
@@ -81,6 +93,7 @@ bool RecordBlocks::store(uint32_t n, uint32_t count, const uint8_t* bytes, bool&
   // An appended record has no bytes on disk to restore.
   if (journal_ && !appended) journal_->noteChange(journalTable_, n, first, last - first + 1, held + first);
   std::memcpy(held + first, bytes + first, last - first + 1);
+  noteMark(n, bytes);
   if (appended) ++b->count;
   changed = true;
   return true;
@@ -90,7 +103,7 @@ RecordBlocks::Block* RecordBlocks::load(uint32_t n, uint32_t count) {
   const uint32_t number = blockOf(n);
   Block* b = number < table_.size() ? table_[number] : nullptr;
   if (!b) {
-    b = freeSlot();
+    b = freeSlot(count);
     if (!b) return nullptr;
     b->number = number;
     b->count = 0;
@@ -112,7 +125,7 @@ bool RecordBlocks::readTail(Block& b, uint32_t count) {
   const uint32_t want = uint32_t(std::min<uint64_t>(per_, count - before));
   if (b.count >= want) return true;
   const int64_t bytes = int64_t(want - b.count) * recLen_;
-  int64_t got = files_.readAt(handle_, offsetOf(b.number, b.count), b.bytes.get() + size_t(b.count) * recLen_, bytes);
+  int64_t got = files_.readAt(handle_, offsetOf(b.number, b.count), b.bytes + size_t(b.count) * recLen_, bytes);
   if (got < 0) {
     error_ = files_.error();
     return false;
@@ -122,13 +135,24 @@ bool RecordBlocks::readTail(Block& b, uint32_t count) {
   return true;
 }
 
-RecordBlocks::Block* RecordBlocks::freeSlot() {
+RecordBlocks::Block* RecordBlocks::freeSlot(uint32_t count) {
   const size_t blockBytes = size_t(per_) * recLen_;
   const size_t most = std::max<size_t>(2, budget_ / blockBytes);
   if (slots_.size() < most) {
+    if (!regionTried_) {
+      regionTried_ = true;
+      const size_t blocks = std::min<size_t>(most, (uint64_t(count) + per_ - 1) / per_);
+      if (blocks * blockBytes >= os::kLargePageBytes) region_ = os::LargeRegion(blocks * blockBytes);
+    }
     auto b = std::make_unique<Block>();
-    // Not zeroed: a block's bytes are read before they are used.
-    b->bytes.reset(new uint8_t[blockBytes]);
+    const size_t at = slots_.size() * blockBytes;
+    if (region_.data() && at + blockBytes <= region_.size()) {
+      b->bytes = region_.data() + at;
+    } else {
+      // Not zeroed: a block's bytes are read before they are used.
+      b->owned.reset(new uint8_t[blockBytes]);
+      b->bytes = b->owned.get();
+    }
     slots_.push_back(std::move(b));
     return slots_.back().get();
   }
@@ -165,7 +189,7 @@ bool RecordBlocks::writeBack() {
 
 bool RecordBlocks::writeBlock(Block& b) {
   const int64_t bytes = int64_t(b.dirtyLast - b.dirtyFirst + 1) * recLen_;
-  if (files_.writeAt(handle_, offsetOf(b.number, b.dirtyFirst), b.bytes.get() + size_t(b.dirtyFirst) * recLen_,
+  if (files_.writeAt(handle_, offsetOf(b.number, b.dirtyFirst), b.bytes + size_t(b.dirtyFirst) * recLen_,
                      bytes) != bytes) {
     error_ = files_.error();
     return false;

@@ -4,7 +4,8 @@
 // Reading: a block is read with one call the first time one of its records
 // is wanted, and found again through a flat table indexed by block number,
 // so a record costs one memory access whether the table is scanned or
-// reached by seeks. Blocks stay within a memory budget (8 MiB unless set
+// reached by seeks. The blocks of a table of 2 MiB or more share one region
+// of large pages (os/large_memory.h). Blocks stay within a memory budget (8 MiB unless set
 // otherwise); when it is used up, a clock sweep gives the slot of a block not
 // used lately to the next one.
 //
@@ -25,12 +26,20 @@
 // Nobody else can change a table opened for sole use, so the held bytes are
 // always the file's bytes plus this program's changes. Appended records
 // live in their block until it is written.
+//
+// Deletion marks: when asked (keepMarks), the state of each record's
+// deletion mark is kept in one byte per record as records are read and
+// stored, so that a deleted filter on a table reached by seeks at random
+// (a lookup table) need not fetch the whole record again to learn that it
+// is live: the marks of 100,000 records take 100 KB, the records 6 MB.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "os/large_memory.h"
 
 class BlockJournal;
 class Files;
@@ -67,6 +76,15 @@ class RecordBlocks {
   // first failure; the blocks not written stay dirty.
   bool writeBack();
 
+  // A record's deletion mark as last read or stored: Unknown until then, or
+  // when marks are not kept.
+  enum class Mark : uint8_t { Unknown, Live, Deleted };
+  // Keeps the marks of records 1..count from now on (until clear()); false
+  // when the table is too large for it (more than kMostMarks records).
+  bool keepMarks(uint32_t count);
+  Mark mark(uint32_t n) const { return n != 0 && n <= marks_.size() ? Mark(marks_[n - 1]) : Mark::Unknown; }
+  static constexpr uint32_t kMostMarks = 8u * 1024 * 1024;
+
   bool hasDirty() const { return dirtyBlocks_ != 0; }
   // Whether any block was written since the last call (the table's "data
   // written" flag, which decides whether a commit has work to do).
@@ -97,7 +115,8 @@ class RecordBlocks {
     bool referenced = false;
     bool dirty = false;
     uint32_t dirtyFirst = 0, dirtyLast = 0;  // record slots to write, inclusive
-    std::unique_ptr<uint8_t[]> bytes;
+    uint8_t* bytes = nullptr;  // in the region, or `owned`
+    std::unique_ptr<uint8_t[]> owned;
   };
 
   uint32_t blockOf(uint32_t n) const { return (n - 1) / per_; }
@@ -108,8 +127,15 @@ class RecordBlocks {
   // file has them; nullptr after a failed read or write-back.
   Block* load(uint32_t n, uint32_t count);
   bool readTail(Block& b, uint32_t count);
-  Block* freeSlot();
+  // A slot for another block; `count` (the table's records) sizes the
+  // region the first one asks for.
+  Block* freeSlot(uint32_t count);
   bool writeBlock(Block& b);
+  // Notes the deletion mark byte of record n when marks are kept.
+  void noteMark(uint32_t n, const uint8_t* record) {
+    if (n != 0 && n <= marks_.size())
+      marks_[n - 1] = uint8_t(record[0] == '*' || record[0] == 'D' ? Mark::Deleted : Mark::Live);
+  }
 
   Files& files_;
   int handle_ = -1;
@@ -119,7 +145,13 @@ class RecordBlocks {
   size_t budget_ = kDefaultBudget;
   size_t batch_ = kDefaultBatch;
   std::vector<std::unique_ptr<Block>> slots_;
+  // The blocks' bytes, slot by slot, when the table fills at least a large
+  // page: the lookup table's records are read at random. Blocks beyond it
+  // take memory of their own.
+  os::LargeRegion region_;
+  bool regionTried_ = false;
   std::vector<Block*> table_;  // by block number; null when not held
+  std::vector<uint8_t> marks_;  // a Mark by record number - 1, when kept
   size_t hand_ = 0;
   size_t dirtyBlocks_ = 0;
   BlockJournal* journal_ = nullptr;

@@ -193,6 +193,14 @@ bool DbfArea::skip(long n) {
 // --- state queries ----------------------------------------------------------------
 
 bool DbfArea::deleted(bool& out) {
+  if (!valid_ && !shared_ && positioned_) {
+    // A mark kept from an earlier read answers without the record.
+    RecordBlocks::Mark m = blocks_.mark(recNo_);
+    if (m != RecordBlocks::Mark::Unknown) {
+      out = m == RecordBlocks::Mark::Deleted;
+      return true;
+    }
+  }
   if (!valid_ && !readRecord()) {
     out = false;
     return false;

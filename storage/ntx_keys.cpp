@@ -85,15 +85,4 @@ std::string searchKey(const Value& v, const KeyDesc& desc) {
   return keyFromValue(v, desc);
 }
 
-int compareKeys(std::string_view a, std::string_view b, bool exact, bool typeC, bool descending) {
-  size_t n = std::min(a.size(), b.size());
-  int r = n ? std::memcmp(a.data(), b.data(), n) : 0;
-  if (r == 0 && a.size() != b.size()) {
-    if (a.size() > b.size()) r = 1;
-    else r = (typeC && !exact) ? 0 : -1;
-  }
-  r = r < 0 ? -1 : (r > 0 ? 1 : 0);
-  return descending ? -r : r;
-}
-
 }  // namespace ntx

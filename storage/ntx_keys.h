@@ -11,7 +11,9 @@
 // Keys compare as unsigned bytes (no collation table).
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -44,10 +46,40 @@ std::string keyFromValue(const Value& v, const KeyDesc& desc);
 // partial key), for the other types the full key.
 std::string searchKey(const Value& v, const KeyDesc& desc);
 
+// -1, 0 or 1 as the first n bytes of a and b compare as unsigned bytes: eight
+// at a time, as big-endian words, whose order is the bytes' order.
+inline int compareBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y ? -1 : 1;
+    }
+  }
+  for (; n > 0; ++a, ++b, --n)
+    if (*a != *b) return *a < *b ? -1 : 1;
+  return 0;
+}
+
 // Compares a search value (or a key) `a` with a stored key `b`: their first
 // min(len) bytes as unsigned bytes; on a tie, for C a longer `a` is greater
 // and a shorter one equal, or smaller when `exact`; for other types shorter
 // is smaller and longer greater. `descending` reverses the sign.
-int compareKeys(std::string_view a, std::string_view b, bool exact, bool typeC, bool descending);
+// Inline: a seek compares a few dozen times, and a call per comparison
+// (with the library's memcmp for 10 to 20 bytes) was a fifth of its cost.
+inline int compareKeys(std::string_view a, std::string_view b, bool exact, bool typeC, bool descending) {
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  int r = compareBytes(reinterpret_cast<const uint8_t*>(a.data()), reinterpret_cast<const uint8_t*>(b.data()), n);
+  if (r == 0 && a.size() != b.size()) {
+    if (a.size() > b.size()) r = 1;
+    else r = (typeC && !exact) ? 0 : -1;
+  }
+  return descending ? -r : r;
+}
 
 }  // namespace ntx

@@ -1,6 +1,7 @@
 #include "storage/ntx_page_cache.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/core_runtime.h"
 #include "storage/ntx_errors.h"
@@ -49,14 +50,28 @@ void Pager::setRoot(uint32_t offset) {
 
 void Pager::reportCorruption(SourceLocation where) { ntx::reportCorruption(rt_, name_, 0, where); }
 
-Pager::Slot* Pager::freeSlot() {
-  if (slots_.size() < limit_) {
-    slots_.push_back(std::make_unique<Slot>());
-    return slots_.back().get();
+Pager::Slot* Pager::newSlot() {
+  if (!regionTried_) {
+    regionTried_ = true;
+    if (limit_ * sizeof(Slot) >= os::kLargePageBytes) region_ = os::LargeRegion(limit_ * sizeof(Slot));
   }
+  const size_t at = slots_.size() * sizeof(Slot);
+  Slot* s;
+  if (region_.data() && at + sizeof(Slot) <= region_.size()) {
+    s = new (region_.data() + at) Slot();
+  } else {
+    heapSlots_.push_back(std::make_unique<Slot>());
+    s = heapSlots_.back().get();
+  }
+  slots_.push_back(s);
+  return s;
+}
+
+Pager::Slot* Pager::freeSlot() {
+  if (slots_.size() < limit_) return newSlot();
   // Clock sweep over the slots that are neither pinned nor changed.
   for (size_t n = 0; n < 2 * slots_.size(); ++n) {
-    Slot* s = slots_[hand_].get();
+    Slot* s = slots_[hand_];
     hand_ = (hand_ + 1) % slots_.size();
     if (s->uses || s->changed) continue;
     if (s->offset == 0) return s;
@@ -69,8 +84,8 @@ Pager::Slot* Pager::freeSlot() {
   }
   // Everything is in use or waiting to be written: grow.
   size_t first = slots_.size();
-  for (int i = 0; i < 16; ++i) slots_.push_back(std::make_unique<Slot>());
-  return slots_[first].get();
+  for (int i = 0; i < 16; ++i) newSlot();
+  return slots_[first];
 }
 
 void Pager::forget(Slot* s) {
@@ -88,13 +103,7 @@ Pager::Ref Pager::adopt(Slot* s, uint32_t offset) {
   return Ref(s, &geo_);
 }
 
-Pager::Ref Pager::get(uint32_t offset) {
-  size_t page = offset / kBlockSize;
-  if (page < table_.size() && table_[page] && offset % kBlockSize == 0) {
-    Slot* s = table_[page];
-    s->referenced = true;
-    return Ref(s, &geo_);
-  }
+Pager::Ref Pager::load(uint32_t offset) {
   if (offset == 0 || offset % kBlockSize != 0 || handle_ < 0) {
     reportCorruption();
     return {};
@@ -159,7 +168,7 @@ bool Pager::flush() {
 bool Pager::writeChanged(int& oscode) {
   std::vector<Slot*> dirty;
   for (auto& s : slots_) {
-    if (s->changed && s->offset != 0) dirty.push_back(s.get());
+    if (s->changed && s->offset != 0) dirty.push_back(s);
   }
   std::sort(dirty.begin(), dirty.end(), [](Slot* a, Slot* b) { return a->offset < b->offset; });
   bool ok = true;
@@ -215,7 +224,7 @@ bool Pager::rereadHeader() {
 
 void Pager::dropClean() {
   for (auto& s : slots_) {
-    if (s->offset != 0 && !s->changed && s->uses == 0) forget(s.get());
+    if (s->offset != 0 && !s->changed && s->uses == 0) forget(s);
   }
 }
 

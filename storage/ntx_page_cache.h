@@ -14,9 +14,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/source_location.h"
+#include "os/large_memory.h"
 #include "storage/ntx_format.h"
 
 class CoreRuntime;
@@ -24,6 +26,8 @@ class CoreRuntime;
 namespace ntx {
 
 class Pager {
+  // Trivially destructible: slots in the region are never destroyed one by
+  // one, the region goes as a whole.
   struct Slot {
     uint32_t offset = 0;  // 0: the slot holds no page
     int uses = 0;
@@ -31,6 +35,7 @@ class Pager {
     bool referenced = false;
     alignas(8) uint8_t data[kBlockSize];
   };
+  static_assert(std::is_trivially_destructible_v<Slot>);
 
  public:
   // A pinned page. Empty after a failure.
@@ -75,8 +80,18 @@ class Pager {
   uint32_t root() const { return header_.root; }
   void setRoot(uint32_t offset);
 
-  // A page of the tree, from the cache or the file.
-  Ref get(uint32_t offset);
+  // A page of the tree, from the cache or the file. The cached case is
+  // inline: a seek takes a page per level.
+  Ref get(uint32_t offset) {
+    const size_t page = offset / kBlockSize;
+    if (page < table_.size() && offset % kBlockSize == 0) {
+      if (Slot* s = table_[page]) {
+        s->referenced = true;
+        return Ref(s, &geo_);
+      }
+    }
+    return load(offset);
+  }
   // A new formatted page, already marked changed: the head of the free list
   // when there is one, else a page at the end of the file.
   Ref allocate();
@@ -125,7 +140,10 @@ class Pager {
   static constexpr size_t kMaxCachedPages = 65536;
 
  private:
+  // get() of a page that is not cached.
+  Ref load(uint32_t offset);
   Slot* freeSlot();
+  Slot* newSlot();
   Ref adopt(Slot* s, uint32_t offset);
   void forget(Slot* s);
 
@@ -140,7 +158,13 @@ class Pager {
   bool written_ = false;
   bool readOnly_ = false;
   uint32_t nextPage_;
-  std::vector<std::unique_ptr<Slot>> slots_;
+  std::vector<Slot*> slots_;
+  // The slots' memory: a region of large pages for the first ones when the
+  // cache may grow to 2 MiB or more (a seek reaches pages at random), the
+  // heap for the rest.
+  os::LargeRegion region_;
+  bool regionTried_ = false;
+  std::vector<std::unique_ptr<Slot>> heapSlots_;
   // The cached slot of each page number (offset / 1024), null when the page
   // is not cached: one memory access per lookup. It only grows to the
   // highest page read or made, so its size follows the file's.

@@ -87,9 +87,11 @@ class JobFaultsTest : public ::testing::Test {
     return {readFile("MAPKOD.DBF"), readFile("AS.DBF"), readFile("DOW.DBF")};
   }
 
-  // Lays the tables down afresh, the job's other files gone.
+  // Lays the tables down afresh, the job's other files gone (a journal left
+  // by a run that stopped in the pass would have the next run undo it first).
   static void lay(const Files3& f) {
-    for (const char* gone : {"mapkod.ntx", "mapkod_.ntx", "zdublowa.prn", "error.log", "mapkod.jrn"}) std::remove(gone);
+    for (const char* gone : {"mapkod.ntx", "mapkod_.ntx", "mapkod.jrn", "zdublowa.prn", "error.log"})
+      std::remove(gone);
     writeFile("MAPKOD.DBF", f.mapkod);
     writeFile("AS.DBF", f.as);
     writeFile("DOW.DBF", f.dow);

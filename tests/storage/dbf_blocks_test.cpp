@@ -200,6 +200,74 @@ TEST_F(BlocksTest, APassLargerThanTheBudgetGoesOutBatchByBatch) {
   EXPECT_TRUE(errs.reports.empty());
 }
 
+// Kept deletion marks answer the deleted filter without reading the record
+// (a lookup table reached by seeks): they must follow every delete and
+// recall, also after the record's block was evicted, and leave records they
+// never saw (an appended one) to the record itself.
+TEST_F(BlocksTest, KeptDeletionMarksFollowDeletesAndRecalls) {
+  const uint32_t width = 1000;
+  makeTable(600, width);  // 261 records to a block: three blocks
+  open();
+  RecordBlocks& blocks = table().blocks();
+  const size_t block = size_t(blocks.recordsPerBlock()) * (width + 1);
+  blocks.setLimits(2 * block, block);
+  ASSERT_TRUE(table().keepDeletionMarks());
+  rt.settings.set(SET_DELETED, Value(true));
+  auto visibleAfter = [&](long rec) {
+    DBGOTO(rt, Value(int(rec)));
+    DBSKIP(rt, 1);
+    return DBEOF(rt) ? 0L : long(RECNO(rt));
+  };
+  for (long r = 1; r <= 600; ++r) ASSERT_EQ(codeAt(r), code(int(r)));  // every mark seen live
+
+  DBGOTO(rt, Value(300));
+  DBDELETE(rt);
+  codeAt(590);  // the change goes into its block; the first block is evicted
+  codeAt(1);
+  EXPECT_EQ(visibleAfter(299), 301);
+  DBGOTO(rt, Value(300));
+  EXPECT_TRUE(DELETED(rt));
+
+  DBRECALL(rt);
+  codeAt(590);
+  EXPECT_EQ(visibleAfter(299), 300);
+
+  ASSERT_TRUE(DBAPPEND(rt));
+  DBDELETE(rt);
+  EXPECT_EQ(visibleAfter(600), 0);
+  DBGOTO(rt, Value(601));
+  EXPECT_TRUE(DELETED(rt));
+  EXPECT_TRUE(errs.reports.empty());
+}
+
+// A table of 2 MiB or more keeps its blocks in a region of large pages;
+// blocks past the region (the table grew) take memory of their own. Each
+// block must keep its own records either way.
+TEST_F(BlocksTest, BlocksInTheLargePageRegionAndBeyondItKeepTheirRecords) {
+  const uint32_t width = 1000;
+  makeTable(3000, width);  // 3 MB, twelve blocks of 261 records
+  open();
+  std::map<long, std::string> expected;
+  for (long r = 1; r <= 3000; ++r) expected[r] = code(int(r));
+  for (long i = 0; i < 600; ++i) {
+    long r = 1 + (i * 7919L) % 3000;
+    if (i % 4 == 0) {
+      expected[r] = "C" + std::to_string(i);
+      put(r, expected[r]);
+    }
+  }
+  for (long r = 3001; r <= 3400; ++r) {  // into a thirteenth and fourteenth block
+    ASSERT_TRUE(DBAPPEND(rt));
+    expected[r] = "A" + std::to_string(r);
+    fieldPut(rt, "", "CODE", Value(expected[r]));
+  }
+  for (long r = 3400; r >= 1; r -= 3) ASSERT_EQ(codeAt(r), expected[r]) << r;
+  DBCLOSEAREA(rt);
+  open();
+  for (long r = 1; r <= 3400; r += 5) ASSERT_EQ(codeAt(r), expected[r]) << r;
+  EXPECT_TRUE(errs.reports.empty());
+}
+
 TEST_F(BlocksTest, AFailedWriteBackIsReportedAsAWriteError) {
   makeTable(2000);
   open();

@@ -74,6 +74,29 @@ TEST(NtxKeys, Comparison) {
   EXPECT_EQ(compareKeys("AB", "ABCD", false, true, true), 0);
 }
 
+// Keys are compared eight bytes at a time: a difference at any position of
+// a long key, in either direction and with bytes above 127, must give the
+// order of the first differing byte, and a later difference must not
+// outweigh an earlier one.
+TEST(NtxKeys, LongKeysCompareByTheirFirstDifferingByte) {
+  using ntx::compareKeys;
+  for (size_t length : {8u, 13u, 16u, 21u}) {
+    for (size_t at = 0; at < length; ++at) {
+      std::string low(length, 'M'), high(length, 'M');
+      low[at] = '\x01';
+      high[at] = '\xF0';
+      if (at + 1 < length) low[at + 1] = '\xFF';  // a later byte pulling the other way
+      SCOPED_TRACE("length " + std::to_string(length) + ", difference at " + std::to_string(at));
+      EXPECT_LT(compareKeys(low, high, true, true, false), 0);
+      EXPECT_GT(compareKeys(high, low, true, true, false), 0);
+      EXPECT_GT(compareKeys(low, high, true, true, true), 0);
+      EXPECT_EQ(compareKeys(high, high, true, true, false), 0);
+      // A partial value stops at its own end.
+      EXPECT_EQ(compareKeys(std::string_view(low).substr(0, at), high, false, true, false), 0);
+    }
+  }
+}
+
 TEST(NtxFormat, HeaderRoundTripAndRefusals) {
   ntx::Header h;
   h.signature = 7 | 0x20;

@@ -1,7 +1,9 @@
 // Searching and moving in index order.
 #include <algorithm>
+#include <cstdio>
 
 #include "ntx_fixture.h"
+#include "os/large_memory.h"
 
 namespace {
 
@@ -170,6 +172,40 @@ TEST_F(NtxSeek, NonCharacterKeysCompareAtFullLength) {
   // A shorter value is smaller than every key beginning with it.
   ASSERT_EQ(n->seek("0000", false, found), ntx::Status::Ok);
   EXPECT_FALSE(found);
+}
+
+}  // namespace
+
+namespace {
+
+// An index of more than 2 MiB keeps its cached pages in a region of large
+// pages, and the pages it grows by afterwards on the heap: every key must be
+// found at its record wherever its page lives.
+TEST_F(NtxTest, PagesInTheLargePageRegionAndBeyondItAreSeekedAlike) {
+  auto key = [](uint32_t n) {
+    char b[24];
+    std::snprintf(b, sizeof b, "K%09u%09u", (n * 2654435761u) % 1000000007u, n);
+    return std::string(b);
+  };
+  Entries in;
+  for (uint32_t r = 1; r <= 70000; ++r) in.emplace_back(key(r), r);
+  auto idx = build("large", in);
+  ASSERT_TRUE(idx);
+  auto seekAll = [&](uint32_t last) {
+    for (uint32_t r = 1; r <= last; r += 7) {
+      bool found = false;
+      ASSERT_EQ(idx->seek(key(r), false, found), ntx::Status::Ok) << r;
+      ASSERT_TRUE(found) << r;
+      ASSERT_EQ(idx->recno(), r);
+    }
+  };
+  seekAll(70000);
+  const size_t regionSlots = idx->pager().cachedSlots();
+  ASSERT_GT(regionSlots * ntx::kBlockSize, os::kLargePageBytes);
+  for (uint32_t r = 70001; r <= 80000; ++r) ASSERT_EQ(idx->insert(key(r), r), ntx::Status::Ok);
+  seekAll(80000);
+  EXPECT_GT(idx->pager().cachedSlots(), regionSlots);
+  EXPECT_TRUE(errors.reports.empty());
 }
 
 }  // namespace
