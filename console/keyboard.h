@@ -1,5 +1,5 @@
 // Keyboard: the key buffer and the INKEY family. Keys come from the terminal
-// backend (or a test script) as the key codes the Parts compare.
+// backend (or a test script) as the key codes the procedures compare.
 #pragma once
 
 #include <cstdint>
