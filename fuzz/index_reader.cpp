@@ -1,7 +1,8 @@
 // The index reader on a damaged or hand-made index file over a fixed table
 // of 40 records (fixtures.h). The input's first byte chooses how the table
 // is opened (bit 0 shared, bit 1 read-only, bit 2 deleted records hidden,
-// bit 3 a write pass, bit 4 soft seek); the next eight bytes are a key to
+// bit 3 a write pass, bit 4 soft seek, bits 5-6 the record blocks:
+// chooseRecordBlocks); the next eight bytes are a key to
 // seek; the rest is t.ntx, whose header names its own key expression.
 // The order is walked both ways, sought (first and last match), and, in a
 // write pass, changed: an appended record and a changed key are inserted,
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.fs.put("t.ntx", std::string(in.rest()));
   rt.settings.set(SET_DELETED, Value(bool(how & 4)));
   rt.settings.set(SET_SOFTSEEK, Value(bool(how & 16)));
+  chooseRecordBlocks(rt, how >> 5);
   const bool shared = how & 1, readOnly = how & 2;
   untilProgramEnd([&] {
     useWithIndex(rt, shared, readOnly);

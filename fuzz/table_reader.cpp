@@ -1,6 +1,7 @@
 // The table reader on a damaged or hand-made table file: the input's first
 // byte chooses how the table is opened (bit 0 shared, bit 1 read-only, bit 2
-// deleted records hidden, bit 3 a write pass), the rest is t.dbf. A small
+// deleted records hidden, bit 3 a write pass, bits 4-5 the record blocks:
+// chooseRecordBlocks), the rest is t.dbf. A small
 // valid memo file t.dbt stands beside it, so memo fields are read too.
 // The table is walked, written when asked, closed, opened again and walked
 // once more, so what a write pass left on a damaged file is read back.
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.fs.put("t.dbf", std::string(in.rest()));
   f.fs.put("t.dbt", memoFile());
   rt.settings.set(SET_DELETED, Value(bool(how & 4)));
+  chooseRecordBlocks(rt, how >> 4);
   const bool shared = how & 1, readOnly = how & 2;
   untilProgramEnd([&] {
     if (!DBUSEAREA(rt, false, "DBFNTX", "t", "", Value(shared), Value(readOnly))) return;

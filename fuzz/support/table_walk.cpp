@@ -20,6 +20,12 @@ void readRecord(WorkArea& t) {
   t.deleted(del);
 }
 
+void chooseRecordBlocks(CoreRuntime& rt, unsigned choice) {
+  static constexpr size_t kBatch[] = {0, 1, 64, 640};
+  const size_t batch = kBatch[choice & 3];
+  if (batch != 0) workAreas(rt).blockLimits = {2 * batch, batch};
+}
+
 void walkTable(CoreRuntime& rt, int maxSteps) {
   WorkArea* t = currentTable(rt);
   if (!t) return;

@@ -20,6 +20,14 @@ void readRecord(WorkArea& t);
 // `maxSteps` records each way, then record numbers around the ends.
 void walkTable(CoreRuntime& rt, int maxSteps);
 
+// Sets the record blocks of the tables opened next for sole use from two
+// bits of the input: 0 the engine's own (256 KiB blocks, so a fuzzed table
+// lies in one), otherwise blocks of at most 1, 64 or 640 bytes (one record
+// at least) with two blocks held: reading and writing then cross block
+// borders, evict and write back in batches, as the job does on large
+// tables. It also spares most inputs the large block's mapping.
+void chooseRecordBlocks(CoreRuntime& rt, unsigned choice);
+
 // Writes through the current area's table: appends a record, puts a value
 // of its type into every field, deletes and recalls it, changes the first
 // record, commits. `seed` varies the values.
