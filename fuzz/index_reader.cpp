@@ -2,8 +2,8 @@
 // of 40 records (fixtures.h). The input's first byte chooses how the table
 // is opened (bit 0 shared, bit 1 read-only, bit 2 deleted records hidden,
 // bit 3 a write pass, bit 4 soft seek, bits 5-6 the record blocks:
-// chooseRecordBlocks); the next eight bytes are a key to
-// seek; the rest is t.ntx, whose header names its own key expression.
+// chooseRecordBlocks); the next eight bytes are a key to seek; the rest is
+// t.ntx, whose header names its own key expression.
 // The order is walked both ways, sought (first and last match), and, in a
 // write pass, changed: an appended record and a changed key are inserted,
 // a deleted record stays in the order. Then the table is closed, opened

@@ -1,8 +1,8 @@
 // The table reader on a damaged or hand-made table file: the input's first
 // byte chooses how the table is opened (bit 0 shared, bit 1 read-only, bit 2
 // deleted records hidden, bit 3 a write pass, bits 4-5 the record blocks:
-// chooseRecordBlocks), the rest is t.dbf. A small
-// valid memo file t.dbt stands beside it, so memo fields are read too.
+// chooseRecordBlocks), the rest is t.dbf. A small valid memo file t.dbt
+// stands beside it, so memo fields are read too.
 // The table is walked, written when asked, closed, opened again and walked
 // once more, so what a write pass left on a damaged file is read back.
 #include "fuzz/support/fuzz_runtime.h"
