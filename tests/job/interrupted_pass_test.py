@@ -244,20 +244,33 @@ with tempfile.TemporaryDirectory() as work:
 
     landed = {"before the pass": 0, "in the pass": 0, "after the commit": 0, "in the undoing": 0}
     torn_seen = 0
-    for i in range(KILLS):
+    # The runs' speed varies with the machine's load, and a pass of a tenth
+    # of a second can end before a kill aimed into it: a kill that comes
+    # after the commit still has to end well, but the next one of its kind
+    # aims earlier, and more kills follow (up to three times as many) until
+    # enough have landed before and in the pass.
+    early_aim, pass_aim = pass_start * 0.8, pass_time
+    i = 0
+    while i < KILLS * 3:
+        if i >= KILLS and landed["before the pass"] >= KILLS // 5 and landed["in the pass"] >= KILLS // 4:
+            break
         d = fresh(work, "kill%d" % i)
         # Half the moments anywhere before the pass, half in it.
         if i % 2 == 0:
-            # (the runs' speed varies with the machine's load: aim early)
-            finished = kill_at(d, rng.uniform(0, pass_start * 0.8))
+            finished = kill_at(d, rng.uniform(0, early_aim))
         else:
-            finished = kill_in_pass(d, pass_time)
+            finished = kill_in_pass(d, pass_aim)
         journal = os.path.exists(os.path.join(d, "mapkod.jrn"))
         # Once the journal is gone the pass is committed: the run was
         # complete, and one more run is a second run.
         committed = not journal and all(read(os.path.join(d, t)) == expected[t] for t in TABLES)
         where = "after the commit" if finished or committed else "in the pass" if journal else "before the pass"
         landed[where] += 1
+        if where == "after the commit":
+            if i % 2 == 0:
+                early_aim /= 2
+            else:
+                pass_aim /= 2
         what = "kill %d (%s)" % (i, where)
         readable(d, what)
         torn_seen += old_or_new(d, what, allow_torn=True)
@@ -275,6 +288,7 @@ with tempfile.TemporaryDirectory() as work:
         if finish(d, what):
             same_as(d, what, twice if where == "after the commit" else expected)
         shutil.rmtree(d)
+        i += 1
 
     # A cancel that comes after the pass ended (the pass took less time than
     # in the uninterrupted run, on a machine whose load changes) still has to
