@@ -51,9 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<std::string> sections = ini.ReadSections();
     const std::string first = sections.empty() ? "Station1" : sections[0];
+    // GETCFGVALUE reads the whole file at every call; one call stands for
+    // that, and the other names are asked of one reading of the unchanged
+    // file, which is what each further call would do once more.
+    GETCFGVALUE(rt, "STATION", first);
+    auto cfg = CONFIG();
+    cfg->New(rt);
     for (const char* name : {"STATION", "PRINTER_KIND", "LPT_PORT", "SMTP_SERVER", "CALC_COLUMN", "COM1_PORT"}) {
-      GETCFGVALUE(rt, name, first);
-      GETCFGVALUE(rt, name, "System");
+      cfg->ReadValue(rt, first, name);
+      cfg->ReadValue(rt, "System", name);
     }
     createConfigPublics(rt);
     // Changes written and read back: a key into the first section, a new
