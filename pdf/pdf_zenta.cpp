@@ -45,9 +45,13 @@ std::string FREADLINE(Runtime& rt, int handle) {
   const int64_t n = rt.files.read(handle, buf, kChunk);
   if (start < 0 || n <= 0) return "";
   const std::string_view bytes(buf, size_t(n));
-  if (size_t crlf = bytes.find("\r\n"); crlf != std::string_view::npos) {
-    rt.files.seek(handle, start + int64_t(crlf) + 2, FS_SET);
-    return std::string(bytes.substr(0, crlf));
+  // The first CR LF is found from the LFs, one byte compared for each: a
+  // search for the pair compares two bytes at every CR, and a block of lone
+  // CRs then costs a comparison per byte at every line read from it.
+  for (size_t lf = bytes.find('\n', 1); lf != std::string_view::npos; lf = bytes.find('\n', lf + 1)) {
+    if (bytes[lf - 1] != '\r') continue;
+    rt.files.seek(handle, start + int64_t(lf) + 1, FS_SET);
+    return std::string(bytes.substr(0, lf - 1));
   }
   if (size_t cr = bytes.find('\r'); cr != std::string_view::npos) {
     rt.files.seek(handle, start + int64_t(cr) + 1, FS_SET);

@@ -371,6 +371,16 @@ TEST(PdfReadLineTest, ReadsAsTheWriterNeeds) {
   // The first CR LF within 200 bytes ends the line, even after a lone CR.
   EXPECT_EQ(got, (std::vector<std::string>{"a\rb", "c", "", "end", "", ""}));
   rt.files.close(h);
+
+  // An LF first, lone CRs, and a pair split by the 200-byte window: without
+  // a CR LF in the window the first CR ends the line.
+  dir.write("s.prn", "\nx\r\ry" + std::string(198, 'z') + "\r\nw");
+  h = rt.files.open("s.prn", 0);
+  ASSERT_GE(h, 0);
+  got.clear();
+  for (int i = 0; i < 4; ++i) got.push_back(pdf::FREADLINE(rt, h));
+  EXPECT_EQ(got, (std::vector<std::string>{"\nx", "", "y" + std::string(198, 'z'), "\nw"}));
+  rt.files.close(h);
 }
 
 }  // namespace
