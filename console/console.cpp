@@ -102,6 +102,12 @@ int MAXCOL(ConsoleRuntime& rt) { return rt.screen.cols() - 1; }
 std::string SAVESCREEN(ConsoleRuntime& rt, int top, int left, int bottom, int right) {
   Screen& s = rt.screen;
   std::string out;
+  if (bottom >= top && right >= left) {
+    // At most a screenful up front: a region reaching past the screen still
+    // grows as it goes.
+    const size_t cells = size_t(int64_t(bottom) - top + 1) * size_t(int64_t(right) - left + 1);
+    out.reserve(std::min(cells, size_t(s.rows()) * size_t(s.cols())) * 2);
+  }
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) {
       if (r < 0 || r >= s.rows() || c < 0 || c >= s.cols()) {

@@ -65,8 +65,10 @@ const std::string kHpSmallSetup = std::string(1, ESC) + "&l0O" + ESC + "(10U" + 
 void PdfLineState::reset() {
   setSmall();
   step = 13;
-  for (auto& m : marks) m.fill(false);
-  any.fill(false);
+  // Whole-array assignment clears with one memset rather than a loop per
+  // flag; it runs for every line of every page.
+  marks = {};
+  any = {};
 }
 
 void PdfLineState::mark(int kind, int column) {
