@@ -318,6 +318,15 @@ bool Files::erase(std::string_view name) {
   return done(fs_.remove(resolve(conv)));
 }
 
+bool Files::kindOf(std::string_view name, os::EntryKind& kind) {
+  std::string conv = convert(name);
+  if (conv.empty()) {
+    kind = os::EntryKind::Missing;
+    return done(OS_OK);
+  }
+  return done(fs_.entryKind(resolve(conv), kind));
+}
+
 bool Files::rename(std::string_view from, std::string_view to) {
   return done(fs_.rename(resolve(convert(from)), convert(to)));
 }

@@ -99,6 +99,10 @@ class Files {
   // FERASE: false with error() set; a file held open elsewhere answers 32.
   bool erase(std::string_view name);
   bool rename(std::string_view from, std::string_view to);
+  // What the entry of that name (found as erase() finds it) is by itself,
+  // a link not followed: Missing when there is none. False with error() set
+  // when the system cannot tell.
+  bool kindOf(std::string_view name, os::EntryKind& kind);
 
   // FILE(): true when a file (not a directory) of that name exists; wildcards
   // * and ? match within the directory. Empty names, names of 255 or more

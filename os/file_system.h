@@ -64,6 +64,10 @@ struct FileInfo {
   bool isDirectory = false;
 };
 
+// What an entry is by itself: a link is Other, whether or not it leads
+// anywhere, as are devices, pipes and sockets.
+enum class EntryKind { Missing, File, Directory, Other };
+
 struct DirEntry {
   std::string name;  // in code page 852 (see Names above)
   int64_t size = 0;
@@ -151,6 +155,22 @@ class FileSystem {
   virtual int rename(const std::string& from, const std::string& to) = 0;
   // Size and kind of an entry; 2 (or 3) when there is none.
   virtual int status(const std::string& path, FileInfo& info) = 0;
+  // The kind of the entry itself, a link not followed; Missing (with 0)
+  // when there is none. For a file that must be what it seems before
+  // anything is trusted to it or deleted (the rollback journal). A system
+  // without links in the way (the memory file system, Windows, where the
+  // program's files are never links) answers from status().
+  virtual int entryKind(const std::string& path, EntryKind& kind) {
+    FileInfo info;
+    const int code = status(path, info);
+    if (code == OS_NOT_FOUND || code == OS_PATH_NOT_FOUND) {
+      kind = EntryKind::Missing;
+      return OS_OK;
+    }
+    if (code != OS_OK) return code;
+    kind = info.isDirectory ? EntryKind::Directory : EntryKind::File;
+    return OS_OK;
+  }
   // The entries of a directory, "." and ".." left out, in no set order.
   virtual int list(const std::string& dir, std::vector<DirEntry>& entries) = 0;
   // Only the names, for lookups that need no more (cheaper on POSIX).

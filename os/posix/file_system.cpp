@@ -275,6 +275,17 @@ class PosixFileSystem final : public FileSystem {
     return OS_OK;
   }
 
+  int entryKind(const std::string& path, EntryKind& kind) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) return dosCodeFromErrno(errno);
+      kind = EntryKind::Missing;
+      return OS_OK;
+    }
+    kind = S_ISREG(st.st_mode) ? EntryKind::File : S_ISDIR(st.st_mode) ? EntryKind::Directory : EntryKind::Other;
+    return OS_OK;
+  }
+
   int list(const std::string& dir, std::vector<DirEntry>& entries) override {
     std::vector<std::string> names;
     if (int code = listNames(dir, names)) return code;

@@ -175,6 +175,17 @@ def same_as(directory, what, tables):
             fail("%s: %s differs from %s" % (what, name, runs))
 
 
+def journal_open(directory):
+    """A journal the next run undoes: there, and not marked committed (a
+    kill between the commit and the delete leaves a committed one, which the
+    next run only removes)."""
+    try:
+        data = read(os.path.join(directory, "mapkod.jrn"))
+    except FileNotFoundError:
+        return False
+    return not (len(data) >= 16 and int.from_bytes(data[12:16], "little") == 2)
+
+
 def wait_for(path, process, deadline):
     while not os.path.exists(path):
         if process.poll() is not None or time.monotonic() > deadline:
@@ -260,9 +271,9 @@ with tempfile.TemporaryDirectory() as work:
             finished = kill_at(d, rng.uniform(0, early_aim))
         else:
             finished = kill_in_pass(d, pass_aim)
-        journal = os.path.exists(os.path.join(d, "mapkod.jrn"))
-        # Once the journal is gone the pass is committed: the run was
-        # complete, and one more run is a second run.
+        journal = journal_open(d)
+        # Once the journal is gone or committed the pass is committed: the
+        # run was complete, and one more run is a second run.
         committed = not journal and all(read(os.path.join(d, t)) == expected[t] for t in TABLES)
         where = "after the commit" if finished or committed else "in the pass" if journal else "before the pass"
         landed[where] += 1
@@ -281,7 +292,7 @@ with tempfile.TemporaryDirectory() as work:
             time.sleep(rng.uniform(0, min(pass_time, 0.2)))
             p.kill()
             p.wait()
-            if os.path.exists(os.path.join(d, "mapkod.jrn")):
+            if journal_open(d):
                 landed["in the undoing"] += 1
             readable(d, what + ", then the undoing killed")
             torn_seen += old_or_new(d, what + ", then the undoing killed", allow_torn=True)
@@ -306,7 +317,7 @@ with tempfile.TemporaryDirectory() as work:
             p.send_signal(signal.SIGUSR1)
         _, err = p.communicate(timeout=300)
         what = "cancel %d" % i
-        journal = os.path.exists(os.path.join(d, "mapkod.jrn"))
+        journal = journal_open(d)
         committed = not journal and all(read(os.path.join(d, t)) == expected[t] for t in TABLES)
         # Cancelled in the pass, the journal stays for the next run; a
         # cancel that came later found the pass committed.
