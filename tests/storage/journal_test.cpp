@@ -64,19 +64,22 @@ class JournalTest : public ::testing::Test {
     auto j = RollbackJournal::create(rt, "t.jrn", code);
     EXPECT_TRUE(j) << code;
     EXPECT_TRUE(DBUSEAREA(rt, false, "", "t.dbf"));
+    // The table frame is on the disk before any change can be.
+    const int commits = fs.commits;
     EXPECT_TRUE(j && j->attach(table()));
+    EXPECT_EQ(fs.commits, commits + 1);
     const size_t block = size_t(table().blocks().recordsPerBlock()) * kRecordLength;
     table().blocks().setLimits(2 * block, block);
     return j;
   }
-  // Changes nine records in ten, record 500 twice before it is written,
+  // Changes nine records in ten, record 501 twice before it is written,
   // records 3 and 900 again in batches of their own, and leaves the table
   // without finishing: the pass was interrupted.
   void changeRecords() {
     for (long r = 1; r <= kRecords; ++r) {
       if (!passChanges(int(r))) continue;
       put(r, "NEW" + std::to_string(r));
-      if (r == 501) put(500, "TWICE500");
+      if (r == 502) put(501, "TWICE501");
     }
     put(3, "AGAIN3");
     put(900, "AGAIN900");
@@ -138,9 +141,9 @@ TEST_F(JournalTest, AnInterruptedPassIsUndoneToTheByteAndUndoingAgainChangesNoth
   ASSERT_EQ(rec.inspect(), State::Ready);
   EXPECT_EQ(rec.tableNames(), std::vector<std::string>{"t.dbf"});
   ASSERT_EQ(rec.apply(), State::Done);
-  // Nine records in ten, record 500 once more, 3 and 900 once more.
+  // Nine records in ten, record 501 once more, 3 and 900 once more.
   EXPECT_EQ(rec.spansUndone(), uint64_t(kRecords - kRecords / 10 + 3));
-  // Record 500 changed twice before one write: back to its first bytes.
+  // Record 501 changed twice before one write: back to its first bytes.
   EXPECT_EQ(dir.read("t.dbf"), original);
   EXPECT_FALSE(dir.exists("t.jrn"));
   // A run cut off after undoing, before the journal went, leaves it: the
