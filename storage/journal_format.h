@@ -103,10 +103,22 @@ class Checksum {
   size_t have_ = 0;
 };
 
+// The same in one piece, without the carrying of a partial word (a
+// checksum per record of a table is taken at attach and at recovery).
 inline uint64_t checksum(const uint8_t* p, size_t n) {
-  Checksum c(n);
-  c.add(p, n);
-  return c.value();
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = 0x6A09E667F3BCC909ull ^ (uint64_t(n) * kMul);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    h = (h ^ getU64(p + i)) * kMul;
+    h ^= h >> 32;
+  }
+  uint64_t last = 0;
+  for (size_t k = 0; i + k < n; ++k) last |= uint64_t(p[i + k]) << (8 * k);
+  h = (h ^ last) * kMul;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 32);
 }
 
 // The file header in `state`.
