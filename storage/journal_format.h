@@ -72,21 +72,12 @@ class Checksum {
  public:
   explicit Checksum(uint64_t total) : h_(0x6A09E667F3BCC909ull ^ (total * kMul)) {}
   void add(const uint8_t* p, size_t n) {
-    while (have_ != 0 && n != 0) {
-      part_[have_++] = *p++;
-      --n;
-      if (have_ == 8) {
-        word(getU64(part_));
-        have_ = 0;
-      }
-    }
+    for (; have_ != 0 && n != 0; --n) take(*p++);
     for (; n >= 8; p += 8, n -= 8) word(getU64(p));
-    for (size_t k = 0; k < n && k < 8; ++k) part_[have_++] = p[k];
+    for (; n != 0; --n) take(*p++);
   }
   uint64_t value() const {
-    uint64_t last = 0;
-    for (size_t k = 0; k < have_ && k < 8; ++k) last |= uint64_t(part_[k]) << (8 * k);
-    uint64_t h = (h_ ^ last) * kMul;
+    uint64_t h = (h_ ^ part_) * kMul;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
     return h ^ (h >> 32);
@@ -98,9 +89,18 @@ class Checksum {
     h_ = (h_ ^ w) * kMul;
     h_ ^= h_ >> 32;
   }
+  // One byte into the partial word, which goes in once it is whole.
+  void take(uint8_t b) {
+    part_ |= uint64_t(b) << (8 * have_);
+    if (++have_ == 8) {
+      word(part_);
+      part_ = 0;
+      have_ = 0;
+    }
+  }
   uint64_t h_;
-  uint8_t part_[8] = {};
-  size_t have_ = 0;
+  uint64_t part_ = 0;  // the bytes of a word not yet whole, the first lowest
+  unsigned have_ = 0;
 };
 
 // The same in one piece, without the carrying of a partial word (a
