@@ -360,7 +360,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (state == JournalRecovery::State::Done) {
     for (const std::string& name : rec.tableNames()) {
-      const int t = name == "as.dbf" ? 0 : name == "dow.dbf" ? 1 : -1;
+      // Named as the file-name settings make it ("AS.DBF" is as.dbf).
+      const std::string file = rt.files.convert(name);
+      const int t = file == kFiles[0] ? 0 : file == kFiles[1] ? 1 : -1;
       if (t < 0) broken("recovery undid a table the job does not change");
       if (f.fs.get(kFiles[t]) != *p.before[t]) broken("recovery said done, a table is not as before the pass");
     }

@@ -262,7 +262,8 @@ bool JournalRecovery::verify(Table& t, uint32_t number) {
   std::stable_sort(spans.begin(), spans.end(), [](const Span* a, const Span* b) { return a->recno < b->recno; });
 
   const uint8_t* sums = bytes_.data() + t.sumsAt;
-  const uint32_t per = std::max<uint32_t>(1, uint32_t((1u << 20) / rec));
+  // A megabyte of records at a time, or the table when it is smaller.
+  const uint32_t per = std::max<uint32_t>(1, std::min<uint32_t>(t.records, uint32_t((1u << 20) / rec)));
   bytes.resize(size_t(per) * rec);
   std::vector<uint8_t> states;
   uint64_t changed = 0;

@@ -201,7 +201,8 @@ bool RollbackJournal::writeTableFrame(DbfArea& table, const std::string& name, i
   sum.add(f.data(), f.size());
   if (!write(f.data(), f.size())) return false;
 
-  const uint32_t per = std::max<uint32_t>(1, uint32_t((1u << 20) / rec));
+  const uint32_t per =
+      std::max<uint32_t>(1, uint32_t(std::min<uint64_t>(records, (1u << 20) / rec)));
   std::vector<uint8_t> bytes(size_t(per) * rec), sums(size_t(per) * 8);
   for (uint64_t first = 0; first < records; first += per) {
     const uint32_t n = uint32_t(std::min<uint64_t>(per, records - first));
