@@ -27,13 +27,15 @@
 // Each state is named by its cut and its choice (the random ones by their
 // seed); everything is seeded, so a failure repeats. POWER_CUT_SEED (a
 // number) changes the random choices, POWER_CUT_SAMPLES the number of random
-// states per cut.
+// states per cut, and POWER_CUT_CASE (a part of a state's name, as a failure
+// prints it) runs only the states so named.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -266,8 +268,10 @@ class PowerCutTest : public ::testing::Test {
   void SetUp() override {
     seed = envNumber("POWER_CUT_SEED", 0x5EED);
     samples = int(envNumber("POWER_CUT_SAMPLES", 4));
-    std::printf("power-cut seed %llu (POWER_CUT_SEED), %d random states per cut (POWER_CUT_SAMPLES)\n",
-                static_cast<unsigned long long>(seed), samples);
+    only = std::getenv("POWER_CUT_CASE") ? std::getenv("POWER_CUT_CASE") : "";
+    std::cout << "power-cut seed " << seed << " (POWER_CUT_SEED), " << samples
+              << " random states per cut (POWER_CUT_SAMPLES)" << (only.empty() ? "" : ", only \"" + only + "\"")
+              << std::endl;
     initial = makeTables();
     RunResult r;
     once = runOn(initial, &r);
@@ -337,8 +341,6 @@ class PowerCutTest : public ::testing::Test {
                      const std::function<void(const Files&, const std::string&)>& keep = nullptr) {
     crash::DiskModel disk(fs.initial());
     const std::vector<crash::Cut> cuts = fs.cuts();
-    if (std::getenv("POWER_CUT_LIST"))
-      for (const crash::Cut& c : cuts) std::printf("%s: %zu %s\n", run.c_str(), c.events, c.label.c_str());
     for (size_t c = 0; c < cuts.size(); ++c) {
       disk.replayTo(fs.events(), cuts[c].events);
       const uint64_t cutSeed = seed * 0x9E3779B97F4A7C15ull + (uint64_t(++cutsTried) << 1);
@@ -348,7 +350,7 @@ class PowerCutTest : public ::testing::Test {
         const std::string what = run + ", cut " + std::to_string(c + 1) + " of " + std::to_string(cuts.size()) +
                                  " (" + cuts[c].label + "), " + s.label;
         if (keep) keep(s.files, what);
-        nextRun(s.files, what);
+        if (only.empty() || what.find(only) != std::string::npos) nextRun(s.files, what);
       }
     }
     cutPoints += cuts.size();
@@ -362,6 +364,7 @@ class PowerCutTest : public ::testing::Test {
 
   uint64_t seed = 0;
   int samples = 0;
+  std::string only;  // runs only the states whose name holds this
   Files initial, once, twice;
   std::set<size_t> seen;
   size_t cutPoints = 0, states = 0, runs = 0, failures = 0;
@@ -376,6 +379,7 @@ TEST_F(PowerCutTest, EveryCutOfTheJobAndOfTheUndoingEndsAsOneUninterruptedRun) {
   // Starts for the recovery runs: the first state with pass changes on the
   // disk to undo, and the one with the most.
   Files first, most;
+  std::string firstName, mostName;
   size_t mostChanged = 0;
   auto changedBytes = [&](const Files& f) {
     size_t n = 0;
@@ -385,11 +389,11 @@ TEST_F(PowerCutTest, EveryCutOfTheJobAndOfTheUndoingEndsAsOneUninterruptedRun) {
     }
     return n;
   };
-  cutEverywhere(*job, "the job", [&](const Files& f, const std::string&) {
+  cutEverywhere(*job, "the job", [&](const Files& f, const std::string& what) {
     if (!f.count(kJournal) || sameTargets(f, initial)) return;
     const size_t n = changedBytes(f);
-    if (first.empty()) first = f;
-    if (n > mostChanged) most = f, mostChanged = n;
+    if (first.empty()) first = f, firstName = what;
+    if (n > mostChanged) most = f, mostName = what, mostChanged = n;
   });
   const size_t jobCuts = cutPoints, jobStates = states, jobRuns = runs;
   ASSERT_FALSE(first.empty()) << "no cut left pass changes on the disk";
@@ -398,15 +402,16 @@ TEST_F(PowerCutTest, EveryCutOfTheJobAndOfTheUndoingEndsAsOneUninterruptedRun) {
   for (const Files* start : {&first, &most}) {
     const std::string name = start == &first ? "recovery of the first state with changes"
                                               : "recovery of the state with the most changes";
+    std::cout << name << ": " << (start == &first ? firstName : mostName) << std::endl;
     auto recovery = record(*start, name);
     recoverySyncs += syncPoints(recovery->events());
     cutEverywhere(*recovery, name);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("job: %zu sync points, %zu cuts, %zu states, %zu next runs; recoveries: %zu sync points, %zu cuts, "
-              "%zu states, %zu third runs; %zu failed; %.1f s\n",
-              jobSyncs, jobCuts, jobStates, jobRuns, recoverySyncs, cutPoints - jobCuts, states - jobStates,
-              runs - jobRuns, failures, seconds);
+  std::cout << "job: " << jobSyncs << " sync points, " << jobCuts << " cuts, " << jobStates << " states, "
+            << jobRuns << " next runs; recoveries: " << recoverySyncs << " sync points, " << cutPoints - jobCuts
+            << " cuts, " << states - jobStates << " states, " << runs - jobRuns << " third runs; " << failures
+            << " failed; " << seconds << " s" << std::endl;
   EXPECT_EQ(failures, 0u);
 }
 

@@ -1,7 +1,6 @@
 #include "tests/support/crash_file_system.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace crash {
 
@@ -467,9 +466,8 @@ std::vector<DiskModel::State> DiskModel::statesAtCut(int samples, uint64_t seed)
   for (int s = 0; s < samples; ++s) {
     uint64_t mix = seed ^ (uint64_t(s + 1) * 0xD1B54A32D192ED03ull);
     const uint64_t sampleSeed = nextRandom(mix);
-    char hex[24];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(sampleSeed));
-    states.push_back({"random, seed 0x" + std::string(hex), afterPowerCut({Data::Random, -1, "", true, sampleSeed})});
+    states.push_back({"random, seed " + std::to_string(sampleSeed),
+                      afterPowerCut({Data::Random, -1, "", true, sampleSeed})});
   }
   return states;
 }
