@@ -53,7 +53,7 @@ namespace {
 
 using crash::Files;
 
-// Blocks and batches of 2 KiB: the small tables go out in a dozen batches,
+// Blocks and batches of 1 KiB: the small tables go out in some twenty batches,
 // each after its own journal sync, and span several 4 KiB pages.
 constexpr size_t kBatch = 1024;
 constexpr const char* kJournal = "mapkod.jrn";
