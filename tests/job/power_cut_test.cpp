@@ -20,8 +20,8 @@
 // The mapping has chains (new codes that are old codes too), so a pass that
 // renumbered a row twice shows.
 //
-// Then two states cut in the pass, with batches on the disk to undo, are each
-// the start of a recovery run, itself cut at every sync point, and a third
+// Then three states cut in the pass, with batches on the disk to undo, are
+// each the start of a recovery run, itself cut at every sync point, and a third
 // run goes on each of those states, with the same demand.
 //
 // Each state is named by its cut and its choice (the random ones by their
@@ -377,9 +377,10 @@ TEST_F(PowerCutTest, EveryCutOfTheJobAndOfTheUndoingEndsAsOneUninterruptedRun) {
   const size_t jobSyncs = syncPoints(job->events());
 
   // Starts for the recovery runs: the first state with pass changes on the
-  // disk to undo, and the one with the most.
-  Files first, most;
-  std::string firstName, mostName;
+  // disk to undo, the one with the most, and the first random one with
+  // DOW.DBF neither as before nor as after the pass (torn in its middle).
+  Files first, most, torn;
+  std::string firstName, mostName, tornName;
   size_t mostChanged = 0;
   auto changedBytes = [&](const Files& f) {
     size_t n = 0;
@@ -394,18 +395,26 @@ TEST_F(PowerCutTest, EveryCutOfTheJobAndOfTheUndoingEndsAsOneUninterruptedRun) {
     const size_t n = changedBytes(f);
     if (first.empty()) first = f, firstName = what;
     if (n > mostChanged) most = f, mostName = what, mostChanged = n;
+    if (torn.empty() && what.find("random") != std::string::npos && get(f, "DOW.DBF") != get(initial, "DOW.DBF") &&
+        get(f, "DOW.DBF") != get(once, "DOW.DBF"))
+      torn = f, tornName = what;
   });
   const size_t jobCuts = cutPoints, jobStates = states, jobRuns = runs;
   ASSERT_FALSE(first.empty()) << "no cut left pass changes on the disk";
 
   size_t recoverySyncs = 0;
-  for (const Files* start : {&first, &most}) {
-    const std::string name = start == &first ? "recovery of the first state with changes"
-                                              : "recovery of the state with the most changes";
-    std::cout << name << ": " << (start == &first ? firstName : mostName) << std::endl;
-    auto recovery = record(*start, name);
+  ASSERT_FALSE(torn.empty()) << "no random state left pass changes on the disk";
+  const struct {
+    const Files& files;
+    std::string name, from;
+  } starts[] = {{first, "recovery of the first state with changes", firstName},
+                {most, "recovery of the state with the most changes", mostName},
+                {torn, "recovery of a torn state", tornName}};
+  for (const auto& start : starts) {
+    std::cout << start.name << ": " << start.from << std::endl;
+    auto recovery = record(start.files, start.name);
     recoverySyncs += syncPoints(recovery->events());
-    cutEverywhere(*recovery, name);
+    cutEverywhere(*recovery, start.name);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "job: " << jobSyncs << " sync points, " << jobCuts << " cuts, " << jobStates << " states, "
