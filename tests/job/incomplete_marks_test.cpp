@@ -10,6 +10,7 @@
 // An error of the index build's sort reaches the screen as the standard
 // error report (the alert, with Quit, Retry and Default) like any other,
 // although line output goes into the report file while the report runs.
+#include <filesystem>
 #include <functional>
 
 #include "job_fixture.h"
@@ -214,12 +215,9 @@ TEST_F(SortFailure, AFailedWriteOrReadOfTheTemporaryFileIsReportedWithRetry) {
     FaultyFileSystem faulty;
     faulty.only = call;
     faulty.failAt = 1;
-    faulty.watch = [](const std::string& p) {
-      // The temporary file: "mapkod" and six letters, no extension.
-      size_t slash = p.find_last_of('/');
-      return slash != std::string::npos && p.compare(slash + 1, 6, "mapkod") == 0 &&
-             p.find('.', slash) == std::string::npos;
-    };
+    // The temporary file is the one file not named relative to the data
+    // directory.
+    faulty.watch = [](const std::string& p) { return std::filesystem::path(p).is_absolute(); };
     JobRun run(faulty);
     RecordingErrors& errors = recordErrors(run.rt);
     errors.script = {ErrorAction::Retry};
