@@ -13,11 +13,13 @@ ErrorAction CoreRuntime::raise(ErrorReport report) {
   if (report.description.empty()) report.description = genericDescription(report.gencode);
   if (withheld_ > 0) {
     logUnraised(report);
+    ++defaults_;
     return ErrorAction::Default;
   }
   ErrorAction a = errorHandler ? errorHandler->handle(report) : ErrorAction::Default;
   // A handler may only choose what the report allows.
   if (a == ErrorAction::Retry && !report.canRetry) a = ErrorAction::Default;
+  if (a == ErrorAction::Default) ++defaults_;
   return a;
 }
 

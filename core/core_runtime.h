@@ -60,6 +60,11 @@ class CoreRuntime {
   // logged and Default answered.
   ErrorAction raise(ErrorReport report);
 
+  // How many reports raise() has answered Default so far: quiet ones (an
+  // open refused as held) and withheld ones too. A step whose result is
+  // whole only when nothing failed on its way compares it before and after.
+  long defaultsAnswered() const { return defaults_; }
+
   // Appends a report that nobody could be asked about to error.log in the
   // current directory (standard error when that fails too). Never throws.
   void logUnraised(const ErrorReport& report) noexcept;
@@ -87,6 +92,7 @@ class CoreRuntime {
  private:
   friend class WithheldReports;
   int withheld_ = 0;
+  long defaults_ = 0;
 };
 
 // For the life of the object, reports raised on the runtime are logged
