@@ -101,14 +101,22 @@ TEST(Files, OpenAndCreateReportDosCodes) {
   EXPECT_EQ(rt.files.error(), OS_NOT_FOUND);
 }
 
-TEST(Files, SharedOpensCoexistAndRangeLocksConflictBetweenOpens) {
+// Two shared opens of one file, as two work areas (or two programs) hold it.
+class FilesTwoOpens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("t.dbf", "0123456789");
+    a = rt.files.open("t.dbf", FO_READWRITE | FO_SHARED);
+    b = rt.files.open("t.dbf", FO_READWRITE | FO_SHARED);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+  }
   TempDir dir;
-  dir.write("t.dbf", "0123456789");
   Runtime rt;
-  int a = rt.files.open("t.dbf", FO_READWRITE | FO_SHARED);
-  int b = rt.files.open("t.dbf", FO_READWRITE | FO_SHARED);
-  ASSERT_GE(a, 0);
-  ASSERT_GE(b, 0);
+  int a = -1, b = -1;
+};
+
+TEST_F(FilesTwoOpens, SharedOpensCoexistAndRangeLocksConflictBetweenOpens) {
   EXPECT_TRUE(rt.files.lock(a, 1000000005, 1, true, false));
   EXPECT_FALSE(rt.files.lock(b, 1000000005, 1, true, false));
   EXPECT_TRUE(rt.files.lock(b, 1000000006, 1, true, false));
@@ -146,12 +154,7 @@ TEST(Files, DirectoryListsMatchesInNameOrder) {
 
 // A waiting lock is tried again and again, never left to the system to wait
 // for: the pauses between the tries are where a break can end it.
-TEST(Files, AWaitingLockTriesAgainWithGrowingPausesUntilGranted) {
-  TempDir dir;
-  dir.write("t.ntx", "x");
-  Runtime rt;
-  int a = rt.files.open("t.ntx", FO_READWRITE | FO_SHARED);
-  int b = rt.files.open("t.ntx", FO_READWRITE | FO_SHARED);
+TEST_F(FilesTwoOpens, AWaitingLockTriesAgainWithGrowingPausesUntilGranted) {
   ASSERT_TRUE(rt.files.lock(a, 1000000000, 1, true, false));
   std::vector<int> pauses;
   rt.files.setLockWaiter([&](int ms) {

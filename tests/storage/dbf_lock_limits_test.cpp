@@ -25,8 +25,8 @@ class LockLimitTest : public StorageTest {
 TEST_F(LockLimitTest, ASharedTableReachingTheLocksIsRefusedWithALockFailure) {
   makeTable(1000000001);
   EXPECT_FALSE(openShared());
-  EXPECT_EQ(codes(), (std::vector<std::string>{"DBFNTX/41/1038"}));
-  EXPECT_EQ(errs.reports[0].filename, "t");
+  ASSERT_EQ(codes(), (std::vector<std::string>{"DBFNTX/41/1038"}));
+  EXPECT_EQ(errs.reports[0].filename, "t.dbf");
   EXPECT_TRUE(errs.reports[0].canDefault);
   EXPECT_FALSE(errs.reports[0].canRetry);
   EXPECT_EQ(cur(), nullptr);
