@@ -40,6 +40,7 @@ bool entryName(std::wstring_view longName, std::wstring_view shortName, std::str
   name = narrow(longName, &lossless);
   if (lossless) return true;
   if (shortName.empty()) return false;
+  lossless = true;
   name = narrow(shortName, &lossless);
   return lossless;
 }

@@ -27,15 +27,15 @@ struct FakeCall {
   }
 };
 
-struct Run {
+struct Tries {
   unsigned long result = 0;
   int calls = 0;
   std::vector<unsigned long> pauses;
 };
 
-Run run(std::vector<DWORD> answers, bool accessDeniedLasts = false) {
+Tries run(std::vector<DWORD> answers, bool accessDeniedLasts = false) {
   FakeCall call{std::move(answers)};
-  Run r;
+  Tries r;
   r.result = retryWhileHeld([&] { return call(); }, [&] { return accessDeniedLasts; },
                             [&](unsigned long ms) { r.pauses.push_back(ms); });
   r.calls = call.calls;
@@ -45,7 +45,7 @@ Run run(std::vector<DWORD> answers, bool accessDeniedLasts = false) {
 TEST(HeldRetry, AMomentsRefusalIsTriedAgainWithGrowingPauses) {
   for (DWORD refusal : {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED, ERROR_LOCK_VIOLATION, ERROR_DELETE_PENDING}) {
     SCOPED_TRACE(refusal);
-    const Run r = run({refusal, refusal, refusal, ERROR_SUCCESS});
+    const Tries r = run({refusal, refusal, refusal, ERROR_SUCCESS});
     EXPECT_EQ(r.result, DWORD(ERROR_SUCCESS));
     EXPECT_EQ(r.calls, 4);
     EXPECT_EQ(r.pauses, (std::vector<unsigned long>{25, 50, 75}));
@@ -53,7 +53,7 @@ TEST(HeldRetry, AMomentsRefusalIsTriedAgainWithGrowingPauses) {
 }
 
 TEST(HeldRetry, AFileHeldForGoodIsRefusedAfterASecondOrTwo) {
-  const Run r = run({ERROR_SHARING_VIOLATION});
+  const Tries r = run({ERROR_SHARING_VIOLATION});
   EXPECT_EQ(r.result, DWORD(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(r.calls, os::win32::kHeldTries);
   unsigned long total = 0;
@@ -67,12 +67,12 @@ TEST(HeldRetry, AFileHeldForGoodIsRefusedAfterASecondOrTwo) {
 TEST(HeldRetry, FailuresThatLastAreAnsweredAtOnce) {
   for (DWORD lasting : {DWORD(ERROR_FILE_NOT_FOUND), DWORD(ERROR_PATH_NOT_FOUND), DWORD(ERROR_INVALID_NAME),
                         DWORD(ERROR_WRITE_PROTECT), DWORD(ERROR_NOT_READY)}) {
-    const Run r = run({lasting, ERROR_SUCCESS});
+    const Tries r = run({lasting, ERROR_SUCCESS});
     EXPECT_EQ(r.result, lasting);
     EXPECT_EQ(r.calls, 1) << lasting;
   }
   // Access denied to a directory or a read-only file does not pass either.
-  const Run r = run({ERROR_ACCESS_DENIED, ERROR_SUCCESS}, true);
+  const Tries r = run({ERROR_ACCESS_DENIED, ERROR_SUCCESS}, true);
   EXPECT_EQ(r.result, DWORD(ERROR_ACCESS_DENIED));
   EXPECT_EQ(r.calls, 1);
   EXPECT_TRUE(r.pauses.empty());

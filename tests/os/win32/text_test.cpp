@@ -57,7 +57,9 @@ TEST(WideText, AnEntryGoesByANameTheCodePageCanWriteOrByNone) {
   for (const Case& c : cases) {
     std::string name = "unchanged";
     EXPECT_EQ(os::win32::entryName(c.longName, c.shortName, name), c.named) << c.name;
-    if (c.named) EXPECT_EQ(name, c.name);
+    if (c.named) {
+      EXPECT_EQ(name, c.name);
+    }
   }
 }
 
