@@ -4,8 +4,20 @@
 #include <ctime>
 
 #include "core/text.h"
+#include "os/sleep.h"
 
-CoreRuntime::CoreRuntime(os::FileSystem& fs) : files(settings, fs) {}
+CoreRuntime::CoreRuntime(os::FileSystem& fs) : files(settings, fs) {
+  files.setLockWaiter([this](int ms) {
+    os::sleepMs(ms);
+    return lockWaitGoesOn();
+  });
+}
+
+bool CoreRuntime::lockWaitGoesOn() {
+  if (!breakAsked()) return true;
+  if (withheld_ == 0) checkBreak();
+  return false;
+}
 
 CoreRuntime::~CoreRuntime() = default;
 
