@@ -51,7 +51,7 @@ test:
 	@scripts/setup-deps build run test windows
 	@mkdir -p $(BUILD) && rm -f $(STAGE_LOG)
 	@MAPKOD_STAGE_LOG=$(CURDIR)/$(STAGE_LOG) $(MAKE) --no-print-directory -k -j$(STAGES) -Otarget \
-	  WIN_LINUX_PROGRAMS=fast-build test-fast asan release clang test-windows; \
+	  WIN_LINUX_PROGRAMS=fast-build test-windows test-fast asan release clang; \
 	  scripts/stage-table $(STAGE_LOG) "build (RelWithDebInfo, g++)" "tests (RelWithDebInfo, g++)" \
 	  "build (sanitizers)" "tests (sanitizers)" "build (Release, g++)" "build (clang++)" "tests (clang++)" \
 	  "build (Windows, mingw-w64)" "tests (Windows, under Wine)"
