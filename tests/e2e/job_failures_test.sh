@@ -66,8 +66,7 @@ holder=$!
 held() { ! flock -n "$dir/data/AS.DBF" true; }
 e2e_until 10 held || e2e_fail "flock did not take AS.DBF"
 to_question
-e2e_wait_for "Error DBCMD/2001  Workarea not in use: DBGOTOP" 20
-e2e_screen | grep -qF " Quit    Default " || e2e_fail "buttons are not Quit and Default"
+e2e_wait_settled -t 20 "Error DBCMD/2001  Workarea not in use: DBGOTOP" " Quit    Default "
 e2e_keys d
 # One alert only: after Default the run ends by itself.
 code=$(e2e_wait_exit 30)
@@ -82,8 +81,7 @@ fresh
 rm "$dir/data/DOW.DBF"
 $TABLES write-without "$dir/data/DOW.DBF" MAG
 to_question
-e2e_wait_for "Error BASE/1003  Variable does not exist: MAG" 20
-e2e_screen | grep -qF " Quit    Retry " || e2e_fail "buttons are not Quit and Retry"
+e2e_wait_settled -t 20 "Error BASE/1003  Variable does not exist: MAG" " Quit    Retry "
 e2e_keys q
 code=$(e2e_wait_exit 10)
 [ "$code" = 1 ] || e2e_fail "exit code $code after Quit"
