@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "core/text.h"
+#include "os/sleep.h"
 
 bool wildMatch(std::string_view pat, std::string_view name) {
   // Iterative match with backtracking over the last '*'.
@@ -56,7 +57,11 @@ os::Access accessOf(int mode) {
 
 }  // namespace
 
-Files::Files(const Settings& settings, os::FileSystem& fs) : settings_(settings), fs_(fs) {}
+Files::Files(const Settings& settings, os::FileSystem& fs)
+    : settings_(settings), fs_(fs), waiter_([](int ms) {
+        os::sleepMs(ms);
+        return true;
+      }) {}
 Files::~Files() = default;
 
 os::File* Files::file(int h) {
@@ -376,8 +381,13 @@ int Files::makeDirectory(std::string_view name) {
 }
 
 bool Files::lock(int h, uint64_t offset, uint64_t length, bool exclusive, bool wait) {
-  os::File* f = file(h);
-  return f && done(f->lock(offset, length, exclusive, wait));
+  for (int pause = 1;; pause = std::min(2 * pause, kLockPauseMaxMs)) {
+    // Looked up at every try: the waiter runs the program's code.
+    os::File* f = file(h);
+    if (!f) return false;
+    const int code = f->lock(offset, length, exclusive, false);
+    if (code != OS_LOCK_VIOLATION || !wait || !waiter_(pause)) return done(code);
+  }
 }
 
 bool Files::unlock(int h, uint64_t offset, uint64_t length) {

@@ -405,8 +405,10 @@ bool DbfNtxArea::build(Order& o, const OrderCreateInfo& info, ntx::KeyDesc desc,
       b->add(made, first + i);
     }
     rt_.checkBreak();
+    if (b->sortFailed()) return abandon();
     if (first > 0xFFFFFFFFu - per) break;
   }
   o.index = b->finish();
+  if (!o.index && b->sortFailed()) return abandon();
   return o.index != nullptr;
 }

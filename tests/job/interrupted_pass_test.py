@@ -23,7 +23,10 @@ code's bytes before the boundary and the old code's after it. A cancelled
 run ends in order and may have no such record.
 
 Needs HEADLESS_BIN and EDGE_SAMPLE_BIN (set by ctest). KILLS, CANCELS and
-SEED (environment) change the number of moments and the random choice.
+SEED (environment) change the number of moments and the random choice; the
+seed is the clock's unless given (SEED, or --seed N), and is printed first, so
+that a failure's choice of moments can be made again. (How far a run has got
+at a moment still varies with the machine's load.)
 """
 import os
 import random
@@ -58,7 +61,13 @@ HEADLESS = os.environ["HEADLESS_BIN"]
 EDGE_SAMPLE = os.environ["EDGE_SAMPLE_BIN"]
 KILLS = int(os.environ.get("KILLS", "24"))
 CANCELS = int(os.environ.get("CANCELS", "8"))
-SEED = int(os.environ.get("SEED", str(int(time.time()))))
+SEED = int(os.environ.get("SEED") or time.time_ns() % 2**32)
+if len(sys.argv) == 3 and sys.argv[1] == "--seed":
+    SEED = int(sys.argv[2])
+elif len(sys.argv) != 1:
+    print("usage: interrupted_pass_test.py [--seed N]", file=sys.stderr)
+    sys.exit(2)
+print("seed %d (repeat with SEED=%d or --seed %d)" % (SEED, SEED, SEED), flush=True)
 rng = random.Random(SEED)
 failures = []
 
@@ -251,7 +260,7 @@ with tempfile.TemporaryDirectory() as work:
     twice = {name: read(os.path.join(once, name)) for name in ("MAPKOD.DBF",) + TABLES}
     if twice["DOW.DBF"] == expected["DOW.DBF"]:
         fail("the mapping has no chains that a second pass would follow")
-    print("seed %d; one run %.3f s, the pass from %.3f s" % (SEED, total, pass_start))
+    print("one run %.3f s, the pass from %.3f s" % (total, pass_start))
 
     landed = {"before the pass": 0, "in the pass": 0, "after the commit": 0, "in the undoing": 0}
     torn_seen = 0
