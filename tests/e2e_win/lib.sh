@@ -133,3 +133,19 @@ e2e_console_as_found() {
   [ "$(cat "$logs/before.log")" = "$(cat "$logs/after.log")" ] ||
     e2e_fail "$what: console was '$(cat "$logs/before.log")', left '$(cat "$logs/after.log")'"
 }
+
+# e2e_leave_viewer [SCREEN [SESSION [TEXT]]]: Esc in the viewer (of the pane
+# SESSION, whose text the command SCREEN prints) until TEXT (default: the
+# question) shows. The viewer drops a key typed while it draws, and under
+# Wine on a busy machine a screen can stand still for half a second mid-draw,
+# so an Esc may fall into a draw; it is typed again only when the viewer
+# still shows, settled, five seconds after it.
+e2e_leave_viewer() {
+  local screen=${1:-e2e_screen} session=${2:-$E2E_SESSION} text=${3:-Podmienic ?} try
+  for try in 1 2 3; do
+    e2e_tmux send-keys -t "$session" Escape
+    e2e_until 5 eval "$screen | grep -qF '$text'" && return 0
+    e2e_settle 20 "$screen" e2e_shows_all "| NEW_INDEKS |" >/dev/null || break
+  done
+  e2e_fail "no \"$text\" after Esc in the viewer: $("$screen")"
+}

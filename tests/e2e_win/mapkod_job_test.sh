@@ -27,8 +27,7 @@ fresh() {
 to_question() {
   e2e_wait_for "| NEW_INDEKS |" 30
   e2e_wait_still
-  e2e_keys Escape
-  e2e_wait_for "Podmienic ?" 20
+  e2e_leave_viewer
 }
 
 same_tables() {

@@ -2,7 +2,8 @@
 # A second mapkod.exe started while the first holds the tables (waiting at
 # "Podmienic ?") meets the same alerts, in the same order, as the Linux
 # build's second program does; answered with Default, it goes on to the
-# viewer, and N there leaves the tables as they were.
+# viewer, and after Esc there, with marks it could not make, it refuses the
+# pass and ends with code 1, the tables as they were.
 source "$(dirname "$0")/lib.sh"
 e2e_linux_build
 
@@ -44,10 +45,13 @@ alerts() {
     done
   done
   e2e_wait_still 10 second_screen
-  e2e_tmux send-keys -t "$SECOND" Escape
-  e2e_until 20 eval 'second_screen | grep -qF "Podmienic ?"' || e2e_fail "second program: no question"
+  e2e_leave_viewer second_screen "$SECOND" "Nie udalo sie oznaczyc duplikatow,"
+  now=$(e2e_settle 10 second_screen e2e_shows_all "Zamknij inny program i uruchom ponownie.") ||
+    e2e_fail "second program: the refusal window is not whole: $(second_screen)"
+  grep -oE "Nie udalo sie[^║]*|as.dbf i dow.dbf[^║]*|Zamknij inny[^║]*" <<<"$now" | sed 's/ *$//'
   e2e_tmux send-keys -t "$SECOND" n
   e2e_until 30 test -s "$dir/.second-status" || e2e_fail "second program did not end"
+  [ "$(cat "$dir/.second-status")" = 1 ] || e2e_fail "second program's exit code $(cat "$dir/.second-status")"
   e2e_tmux kill-session -t "$SECOND"
 }
 
@@ -60,8 +64,7 @@ run() {
   e2e_start "$base/$name" "$first"
   e2e_wait_for "| NEW_INDEKS |" 30
   e2e_wait_still
-  e2e_keys Escape
-  e2e_wait_for "Podmienic ?" 20
+  e2e_leave_viewer
   alerts "$base/$name" "$second" >"$base/$name.alerts"
   for t in AS.DBF DOW.DBF; do
     cmp -s "$base/orig/$t" "$base/$name/$t" || e2e_fail "$name: the second program changed $t"

@@ -7,6 +7,8 @@
 // undo.
 #include "job/przywroc_kody.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -88,7 +90,13 @@ class RestoreTest : public JobTest {
 // A file system on which every `call` ("open", "remove") of the file `path`
 // fails with `code`.
 void failEvery(FaultyFileSystem& fs, const std::string& path, const char* call, int code) {
-  fs.watch = [path](const std::string& p) { return p == path; };
+  // The name as the program spells it: on Windows it is not looked up in
+  // the directory, whose names differ from it in case only.
+  fs.watch = [path](const std::string& p) {
+    return p.size() == path.size() && std::equal(p.begin(), p.end(), path.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+  };
   fs.only = call;
   fs.failAt = 1;
   fs.sticky = true;
@@ -217,12 +225,16 @@ TEST_F(RestoreTest, AnUndoingThatCannotBeProvedRightWritesNothing) {
          std::filesystem::create_directory("mapkod.jrn");
        },
        {"mapkod.jrn nie jest zwyklym plikiem."}},
+  // Windows makes links only with a privilege the tests do not have (and
+  // Wine not at all).
+#ifndef _WIN32
       {"a dangling link in the journal's place",
        [] {
          std::filesystem::remove("mapkod.jrn");
          std::filesystem::create_symlink("gone.jrn", "mapkod.jrn");
        },
        {"mapkod.jrn nie jest zwyklym plikiem."}},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -412,9 +412,16 @@ TEST_F(JournalTest, ADamagedJournalLeavesEveryFileAsItIs) {
   }
 
   // Not a regular file: a directory, a link to a journal, a dangling link.
+  // Windows makes links only with a privilege the tests do not have (and
+  // Wine not at all): there the directory stands for them.
+#ifdef _WIN32
+  const int kinds = 1;
+#else
+  const int kinds = 3;
+#endif
   std::filesystem::remove("t.jrn");
   dir.write("copy.jrn", journal);
-  for (int kind = 0; kind < 3; ++kind) {
+  for (int kind = 0; kind < kinds; ++kind) {
     SCOPED_TRACE(kind);
     if (kind == 0) std::filesystem::create_directory("t.jrn");
     if (kind == 1) std::filesystem::create_symlink("copy.jrn", "t.jrn");

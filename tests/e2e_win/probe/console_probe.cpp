@@ -289,7 +289,10 @@ int scramble(const char* logPath, bool restore) {
 
 // Resizes the console's buffer and window to cols x rows, the window at the
 // buffer's top-left: the buffer first where it grows, the window first where
-// it shrinks, as the console API requires.
+// it shrinks, as the console API requires. A resized window on Windows
+// changes both before the program hears of it; here the buffer's change is
+// announced as soon as it is made, maybe before the window follows, so one
+// more size event is queued once both are done, as Windows would send it.
 void resizeConsole(SHORT cols, SHORT rows) {
   CONSOLE_SCREEN_BUFFER_INFO b{};
   GetConsoleScreenBufferInfo(out(), &b);
@@ -298,6 +301,11 @@ void resizeConsole(SHORT cols, SHORT rows) {
   const SMALL_RECT window{0, 0, SHORT(cols - 1), SHORT(rows - 1)};
   SetConsoleWindowInfo(out(), TRUE, &window);
   if (larger.X != cols || larger.Y != rows) SetConsoleScreenBufferSize(out(), COORD{cols, rows});
+  INPUT_RECORD event{};
+  event.EventType = WINDOW_BUFFER_SIZE_EVENT;
+  event.Event.WindowBufferSizeEvent.dwSize = COORD{cols, rows};
+  DWORD written = 0;
+  WriteConsoleInputW(in(), &event, 1, &written);
 }
 
 std::wstring widen(const char* s) {
