@@ -30,6 +30,14 @@ Value joined(Runtime& rt, std::initializer_list<Value> parts) {
   return out;
 }
 
+// What the pass needs of a found mapping record, kept with each answer of
+// the mapping's seeks: a byte of flags, then NEW_INDEKS.
+enum AnswerFlags : uint8_t {
+  kSwwEmpty = 1,         // no duplicate mark
+  kNewCode = 2,          // NEW_INDEKS gives a new code, SET EXACT off
+  kNewCodeExact = 4,     // the same with SET EXACT on
+};
+
 // One row the general way: every name looked up, every text a Value. It is
 // the pass as written; the fast row below must behave exactly like it.
 void generalRow(Runtime& rt, Proc& p) {
@@ -127,10 +135,16 @@ class FastRows {
           field(*mapping_, "NEW_INDEKS", mNew_) && field(*mapping_, "SWW", mSww_) &&
           field(*mapping_, "INDEKS", mIndeks_)))
       return false;
-    // The seeks land on mapping records at random: their deletion marks and
-    // what they give are kept, so that each is read once. Not for a shared
-    // table, whose records another program may change during the pass.
-    if (!mapping_->isShared()) {
+    // The answers made with the index give, for a found record, its flags
+    // and new code (askForPassAnswers); they answer seeks of the length of
+    // the mapping's MAG + INDEKS, which with equal widths is every seek.
+    answered_ = mapping_->answersSeeks() && field(*mapping_, "MAG", mMag_) && tMag_.length == mMag_.length &&
+                tIndeks_.length == mIndeks_.length;
+    // Otherwise the seeks land on mapping records at random: their deletion
+    // marks and what they give are kept, so that each is read once. Not for
+    // a shared table, whose records another program may change during the
+    // pass.
+    if (!answered_ && !mapping_->isShared()) {
       mapping_->keepDeletionMarks();
       answers_.start(mapping_->count(), mNew_.length, rt.settings.on(SET_EXACT));
     }
@@ -154,7 +168,13 @@ class FastRows {
     key_.append(text(t, tIndeks_));
     w.select(1);
     mapping_->seekText(rt.settings.on(SET_SOFTSEEK), key_);
-    if (mapping_->found()) found(rt, p);
+    if (mapping_->found()) {
+      const uint8_t* a = answered_ ? mapping_->answeredPayload() : nullptr;
+      if (a)
+        answer(rt, p, a);
+      else
+        found(rt, p);
+    }
     p.at(__LINE__);
     w.select(2);
     target_->skip(1);
@@ -166,6 +186,18 @@ class FastRows {
     int number = 0;
     uint32_t offset = 0, length = 0;
   };
+
+  // The mapping table stands on the found record, whose flags and new
+  // code the seek's answer gave.
+  void answer(Runtime& rt, Proc& p, const uint8_t* a) {
+    if (!(a[0] & (rt.settings.on(SET_EXACT) ? kNewCodeExact : kNewCode))) return;
+    if (a[0] & kSwwEmpty) {
+      change(rt, p, {reinterpret_cast<const char*>(a + 1), mNew_.length});
+      return;
+    }
+    // Held back: rare, and the line needs the record's INDEKS.
+    found(rt, p);
+  }
 
   // The mapping table stands on the found record.
   void found(Runtime& rt, Proc& p) {
@@ -238,11 +270,39 @@ class FastRows {
   DbfArea* target_ = nullptr;
   DbfNtxArea* mapping_ = nullptr;
   Field tMag_, tIndeks_, mNew_, mSww_, mIndeks_;
+  Field mMag_;
   FoundAnswers answers_;
+  bool answered_ = false;
   std::string key_, line_;
 };
 
 }  // namespace
+
+void askForPassAnswers(Runtime& rt) {
+  WorkAreas& w = workAreas(rt);
+  auto* mapping = dynamic_cast<DbfNtxArea*>(w.cur());
+  if (!w.shortcuts.seekAnswers || !mapping || mapping->isShared()) return;
+  auto fieldOf = [&](std::string_view name) -> const FieldInfo* {
+    int n = mapping->fieldPos(name);
+    return n != 0 && mapping->field(size_t(n)).type == 'C' ? &mapping->field(size_t(n)) : nullptr;
+  };
+  const FieldInfo *mag = fieldOf("MAG"), *indeks = fieldOf("INDEKS"), *newIndeks = fieldOf("NEW_INDEKS"),
+                  *sww = fieldOf("SWW");
+  if (!mag || !indeks || !newIndeks || !sww) return;  // the pass seeks; its general row reports
+  DbfNtxArea::AnswerRequest r;
+  r.textLength = mag->length + indeks->length;
+  r.payloadLength = 1 + newIndeks->length;
+  const uint32_t newAt = newIndeks->offset, newLength = newIndeks->length, swwAt = sww->offset,
+                 swwLength = sww->length;
+  r.payload = [=](const uint8_t* record, uint8_t* out) {
+    std::string_view code(reinterpret_cast<const char*>(record) + newAt, newLength);
+    std::string_view mark(reinterpret_cast<const char*>(record) + swwAt, swwLength);
+    out[0] = uint8_t((emptyText(mark) ? kSwwEmpty : 0) | (!textEquals(code, " ", false) ? kNewCode : 0) |
+                     (!textEquals(code, " ", true) ? kNewCodeExact : 0));
+    std::copy(code.begin(), code.end(), out + 1);
+  };
+  mapping->requestSeekAnswers(std::move(r));
+}
 
 bool ZMIEN_INDEKS(Runtime& rt) {
   Proc p(rt, "ZMIEN_INDEKS");
@@ -255,7 +315,7 @@ bool ZMIEN_INDEKS(Runtime& rt) {
     // Resolved at the first row, where the general way would first look the
     // fields up, so an empty table still looks up nothing.
     if (!resolved) {
-      fastWay = fast.resolve(rt);
+      fastWay = workAreas(rt).shortcuts.fieldBytes && fast.resolve(rt);
       resolved = true;
     }
     if (fastWay && fast.row(rt, p)) continue;

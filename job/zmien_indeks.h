@@ -9,3 +9,9 @@ class Runtime;
 // area 1 (alias MAPKOD) with the index on warehouse + old code controlling.
 // Leaves area 2 selected; always answers true.
 bool ZMIEN_INDEKS(Runtime& rt);
+
+// Asks the mapping table in the current area, about to get its index on
+// warehouse + old code, to work out while that index is built what the
+// pass's seeks will find, so that the pass looks each answer up instead of
+// seeking (a table held for sole use only; nothing otherwise).
+void askForPassAnswers(Runtime& rt);
