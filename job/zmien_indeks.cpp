@@ -153,6 +153,9 @@ class FastRows {
 
   // The general row takes over: what it does is not seen here.
   void generalRowRan() { answers_.drop(); }
+  // Whether the last row's seek was answered from the table made with the
+  // index.
+  bool lastAnswered() const { return lastAnswered_; }
 
   // False when the row is not one for the fast way (the tables changed
   // under it, or the target record is not read): the general row takes it.
@@ -163,6 +166,7 @@ class FastRows {
     WorkAreas& w = *areas_;
     if (w.at(2) != target_ || w.at(1) != mapping_ || w.current() != 2 || !target_->recordValid()) return false;
     p.at(__LINE__);
+    lastAnswered_ = false;
     const uint8_t* t = target_->recordBytes();
     key_.assign(text(t, tMag_));
     key_.append(text(t, tIndeks_));
@@ -170,6 +174,7 @@ class FastRows {
     mapping_->seekText(rt.settings.on(SET_SOFTSEEK), key_);
     if (mapping_->found()) {
       const uint8_t* a = answered_ ? mapping_->answeredPayload() : nullptr;
+      lastAnswered_ = a != nullptr;
       if (a)
         answer(rt, p, a);
       else
@@ -272,7 +277,7 @@ class FastRows {
   Field tMag_, tIndeks_, mNew_, mSww_, mIndeks_;
   Field mMag_;
   FoundAnswers answers_;
-  bool answered_ = false;
+  bool answered_ = false, lastAnswered_ = false;
   std::string key_, line_;
 };
 
@@ -304,7 +309,9 @@ void askForPassAnswers(Runtime& rt) {
   mapping->requestSeekAnswers(std::move(r));
 }
 
-bool ZMIEN_INDEKS(Runtime& rt) {
+bool ZMIEN_INDEKS(Runtime& rt) { return ZMIEN_INDEKS(rt, nullptr); }
+
+bool ZMIEN_INDEKS(Runtime& rt, PassWays* ways) {
   Proc p(rt, "ZMIEN_INDEKS");
   p.at(__LINE__);
   DBSELECTAREA(rt, Value("2"));
@@ -318,7 +325,14 @@ bool ZMIEN_INDEKS(Runtime& rt) {
       fastWay = workAreas(rt).shortcuts.fieldBytes && fast.resolve(rt);
       resolved = true;
     }
-    if (fastWay && fast.row(rt, p)) continue;
+    if (fastWay && fast.row(rt, p)) {
+      if (ways) {
+        ++ways->fieldBytes;
+        ways->answered += fast.lastAnswered();
+      }
+      continue;
+    }
+    if (ways) ++ways->values;
     generalRow(rt, p);
     fast.generalRowRan();
   }
