@@ -1,6 +1,7 @@
 #include "job/zmien_indeks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -168,10 +169,15 @@ class FastRows {
     p.at(__LINE__);
     lastAnswered_ = false;
     const uint8_t* t = target_->recordBytes();
-    key_.assign(text(t, tMag_));
-    key_.append(text(t, tIndeks_));
+    std::string_view key = seekText(t, key_);
+    if (answered_) {
+      // The next row's answer is fetched from memory while this row is
+      // worked on: the answers are reached at random, one per row.
+      if (const uint8_t* next = target_->heldRecord(target_->recNo() + 1))
+        mapping_->prefetchSeek(seekText(next, nextKey_));
+    }
     w.select(1);
-    mapping_->seekText(rt.settings.on(SET_SOFTSEEK), key_);
+    mapping_->seekText(rt.settings.on(SET_SOFTSEEK), key);
     if (mapping_->found()) {
       const uint8_t* a = answered_ ? mapping_->answeredPayload() : nullptr;
       lastAnswered_ = a != nullptr;
@@ -261,13 +267,22 @@ class FastRows {
   static std::string_view text(const uint8_t* record, const Field& f) {
     return {reinterpret_cast<const char*>(record) + f.offset, f.length};
   }
+  // MAG + INDEKS of a target record, in `buffer`.
+  std::string_view seekText(const uint8_t* record, std::string& buffer) const {
+    buffer.resize(size_t(tMag_.length) + tIndeks_.length);
+    std::memcpy(buffer.data(), record + tMag_.offset, tMag_.length);
+    std::memcpy(buffer.data() + tMag_.length, record + tIndeks_.offset, tIndeks_.length);
+    return buffer;
+  }
   // QOUT of one text: a line break, then the text.
   void line(std::string_view code, std::string_view newCode, std::string_view tail) {
-    line_.assign("\r\nzmieniam ");
-    line_.append(code);
-    line_.append(" <- ");
-    line_.append(newCode);
-    line_.append(tail);
+    static constexpr std::string_view kStart = "\r\nzmieniam ", kArrow = " <- ";
+    line_.resize(kStart.size() + code.size() + kArrow.size() + newCode.size() + tail.size());
+    char* out = line_.data();
+    for (std::string_view piece : {kStart, code, kArrow, newCode, tail}) {
+      std::memcpy(out, piece.data(), piece.size());
+      out += piece.size();
+    }
   }
 
   WorkAreas* areas_ = nullptr;
@@ -278,7 +293,7 @@ class FastRows {
   Field mMag_;
   FoundAnswers answers_;
   bool answered_ = false, lastAnswered_ = false;
-  std::string key_, line_;
+  std::string key_, nextKey_, line_;
 };
 
 }  // namespace

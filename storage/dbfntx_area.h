@@ -74,6 +74,14 @@ class DbfNtxArea : public DbtArea {
   void requestSeekAnswers(AnswerRequest request) { request_ = std::move(request); }
   // Whether the controlling order answers seeks from its table.
   bool answersSeeks() const { return focus_ && orders_[size_t(focus_) - 1].answers != nullptr; }
+  // A seek of `text` is likely soon: when the answers will give it, their
+  // memory is asked for now. Changes nothing.
+  void prefetchSeek(std::string_view text) const {
+    if (focus_ && orders_[size_t(focus_) - 1].answers) {
+      const ntx::SeekAnswers& a = *orders_[size_t(focus_) - 1].answers;
+      if (text.size() == a.textLength()) a.prefetch(reinterpret_cast<const uint8_t*>(text.data()));
+    }
+  }
   // After a seek that the answers gave: the payload of the record found
   // (nullptr when the seek went through the tree or found nothing).
   const uint8_t* answeredPayload() const { return answered_; }

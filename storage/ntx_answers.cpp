@@ -50,6 +50,31 @@ uint64_t SeekAnswers::hash(const uint8_t* text) const {
   return h ^ (h >> 33);
 }
 
+bool SeekAnswers::holds(const uint8_t* e, const uint8_t* text) const {
+  const uint8_t* held = e + 4;
+  const size_t n = textLength_;
+  if (n >= 8 && n <= 16) {
+    // Two words that overlap where the text is shorter than sixteen bytes.
+    uint64_t a, b, c, d;
+    std::memcpy(&a, held, 8);
+    std::memcpy(&b, text, 8);
+    std::memcpy(&c, held + n - 8, 8);
+    std::memcpy(&d, text + n - 8, 8);
+    return ((a ^ b) | (c ^ d)) == 0;
+  }
+  return std::memcmp(held, text, n) == 0;
+}
+
+void SeekAnswers::prefetch(const uint8_t* text) const {
+#if defined(__GNUC__) || defined(__clang__)
+  const uint8_t* e = entry(home(hash(text)));
+  __builtin_prefetch(e);
+  __builtin_prefetch(e + entrySize_ * 2);
+#else
+  (void)text;
+#endif
+}
+
 uint8_t* SeekAnswers::offer(const uint8_t* key, uint32_t recno) {
   if (recno == 0) return nullptr;
   const uint8_t* rest = key + textLength_;
@@ -68,7 +93,7 @@ uint8_t* SeekAnswers::offer(const uint8_t* key, uint32_t recno) {
       std::memcpy(heldRest, rest, restLength_);
       return e + 4 + textLength_;
     }
-    if (std::memcmp(e + 4, key, textLength_) != 0) continue;
+    if (!holds(e, key)) continue;
     // The same leading text: the smaller rest of the key comes first in
     // the order; on a tie the earlier record, which is already held.
     if (std::memcmp(rest, heldRest, restLength_) >= 0) return nullptr;
@@ -89,7 +114,7 @@ const uint8_t* SeekAnswers::find(const uint8_t* text, uint32_t& recno) const {
     const uint8_t* e = entry(slot);
     recno = le::get32(e);
     if (recno == 0) return nullptr;
-    if (std::memcmp(e + 4, text, textLength_) == 0) return e + 4 + textLength_;
+    if (holds(e, text)) return e + 4 + textLength_;
   }
 }
 

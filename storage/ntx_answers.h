@@ -50,6 +50,10 @@ class SeekAnswers {
   // The record a seek of `text` (exactly textLength() bytes) lands on, with
   // its payload; recno 0 (and nullptr) when the seek finds nothing.
   const uint8_t* find(const uint8_t* text, uint32_t& recno) const;
+  // Asks the processor to fetch where find(text) will look: a caller that
+  // knows its next text a row ahead hides the wait for memory behind the
+  // work on the current row. Changes nothing.
+  void prefetch(const uint8_t* text) const;
 
   uint32_t textLength() const { return textLength_; }
   uint32_t payloadLength() const { return payloadLength_; }
@@ -59,6 +63,8 @@ class SeekAnswers {
  private:
   SeekAnswers(uint32_t textLength, uint32_t keyLength, uint32_t payloadLength, size_t slots);
   uint64_t hash(const uint8_t* text) const;
+  // Whether the entry holds `text`.
+  bool holds(const uint8_t* entry, const uint8_t* text) const;
   size_t home(uint64_t h) const { return size_t((uint64_t(uint32_t(h >> 32)) * slots_) >> 32); }
   uint8_t* entry(size_t slot) { return entries_.data() + slot * entrySize_; }
   const uint8_t* entry(size_t slot) const { return entries_.data() + slot * entrySize_; }
