@@ -86,12 +86,18 @@ void Screen::put(int row, int col, std::string_view bytes, uint8_t attr) {
 }
 
 void Screen::newline() {
-  if (row_ >= rows_ - 1) {
-    scroll(0, 0, rows_ - 1, cols_ - 1, 1, attr_);
-    row_ = rows_ - 1;
-  } else {
+  if (row_ < rows_ - 1) {
     ++row_;
+    return;
   }
+  // The whole screen one line up, as scroll() does it, without its general
+  // case: every line of a long pass comes here.
+  row_ = rows_ - 1;
+  const int gone = rowAt_[0];
+  std::copy(rowAt_.begin() + 1, rowAt_.end(), rowAt_.begin());
+  rowAt_.back() = gone;
+  if (blanks_.size() != size_t(cols_) || blanks_[0].attr != attr_) blanks_.assign(size_t(cols_), Cell{' ', attr_});
+  std::copy_n(blanks_.data(), size_t(cols_), &cells_[size_t(gone) * size_t(cols_)]);
 }
 
 void Screen::teletype(std::string_view bytes) {

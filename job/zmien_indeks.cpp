@@ -248,13 +248,21 @@ class FastRows {
     }
   }
 
+  // `newCode` is NEW_INDEKS at its width.
   void change(Runtime& rt, Proc& p, std::string_view newCode) {
     p.at(__LINE__);
     areas_->select(2);
     target_->putText(tIndeks_.number, newCode);
-    // The code as stored (cut to the field), then the new code in full.
-    line(text(target_->recordBytes(), tIndeks_), newCode, {});
-    rt.out.write(rt, line_);
+    // The code as stored (cut to the field), then the new code in full,
+    // into the line laid out at the first replaced row.
+    if (replaced_.empty()) {
+      line(text(target_->recordBytes(), tIndeks_), newCode, {});
+      replaced_ = line_;
+    }
+    char* at = replaced_.data() + kLineStart.size();
+    std::memcpy(at, target_->recordBytes() + tIndeks_.offset, tIndeks_.length);
+    std::memcpy(at + tIndeks_.length + kArrow.size(), newCode.data(), newCode.size());
+    rt.out.write(rt, replaced_);
   }
 
   static bool field(const WorkArea& table, std::string_view name, Field& f) {
@@ -275,11 +283,11 @@ class FastRows {
     return buffer;
   }
   // QOUT of one text: a line break, then the text.
+  static constexpr std::string_view kLineStart = "\r\nzmieniam ", kArrow = " <- ";
   void line(std::string_view code, std::string_view newCode, std::string_view tail) {
-    static constexpr std::string_view kStart = "\r\nzmieniam ", kArrow = " <- ";
-    line_.resize(kStart.size() + code.size() + kArrow.size() + newCode.size() + tail.size());
+    line_.resize(kLineStart.size() + code.size() + kArrow.size() + newCode.size() + tail.size());
     char* out = line_.data();
-    for (std::string_view piece : {kStart, code, kArrow, newCode, tail}) {
+    for (std::string_view piece : {kLineStart, code, kArrow, newCode, tail}) {
       std::memcpy(out, piece.data(), piece.size());
       out += piece.size();
     }
@@ -293,7 +301,7 @@ class FastRows {
   Field mMag_;
   FoundAnswers answers_;
   bool answered_ = false, lastAnswered_ = false;
-  std::string key_, nextKey_, line_;
+  std::string key_, nextKey_, line_, replaced_;
 };
 
 }  // namespace

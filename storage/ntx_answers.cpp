@@ -31,8 +31,18 @@ SeekAnswers::SeekAnswers(uint32_t textLength, uint32_t keyLength, uint32_t paylo
 // their last characters still land far apart, since the slot comes from the
 // high half of the mixed result.
 uint64_t SeekAnswers::hash(const uint8_t* text) const {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ textLength_;
   size_t n = textLength_;
+  if (n >= 8 && n <= 16) {
+    // The usual warehouse and code: two words, overlapping when shorter.
+    uint64_t a, b;
+    std::memcpy(&a, text, 8);
+    std::memcpy(&b, text + n - 8, 8);
+    uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ ((b ^ n) * 0xff51afd7ed558ccdull);
+    h ^= h >> 32;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 29);
+  }
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ textLength_;
   for (; n >= 8; text += 8, n -= 8) {
     uint64_t w;
     std::memcpy(&w, text, 8);
