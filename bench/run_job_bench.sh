@@ -3,7 +3,7 @@
 #
 #   bench/run_job_bench.sh [BUILD_DIR]        (make bench-job runs it)
 #
-# Environment: MAPPING (100000), AS (100000), DOW (1000000) rows; RUNS (5)
+# Environment: MAPPING (100000), AS (100000), DOW (1000000) rows; RUNS (9)
 # rounds; VARIANTS ("headless tmux floor floor-sync cp cat"); DATA (where the generated
 # tables are kept between runs; default under $TMPDIR).
 #
@@ -31,7 +31,7 @@ build=$(cd "${1:-build}" && pwd)
 MAPPING=${MAPPING:-100000}
 AS=${AS:-100000}
 DOW=${DOW:-1000000}
-RUNS=${RUNS:-5}
+RUNS=${RUNS:-9}
 VARIANTS=${VARIANTS:-headless tmux floor floor-sync cp cat}
 DATA=${DATA:-${TMPDIR:-/tmp}/mapkod-bench-data-$MAPPING-$AS-$DOW}
 
@@ -136,13 +136,18 @@ run_variant() {
   echo "$v $round $wall $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }') $peak ${after_t}" >>"$results"
 }
 
-echo "mapkod job bench: $MAPPING mapping, $AS AS, $DOW DOW rows; $RUNS rounds; $(nproc) CPUs" >&2
+# The load average goes with the figures: the floor, all memory access,
+# gains more from a quiet machine than the job does.
+load() { cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || uptime; }
+echo "mapkod job bench: $MAPPING mapping, $AS AS, $DOW DOW rows; $RUNS rounds; $(nproc) CPUs; load average $(load)" >&2
 for ((round = 1; round <= RUNS; round++)); do
   for v in $VARIANTS; do
     run_variant "$v" "$round"
   done
   echo "round $round done" >&2
 done
+
+echo "load average at the end: $(load)" >&2
 
 # The summary: per variant, min/median/max of wall, cpu, the ratios to the
 # floor of the same round, and the peak memory.
