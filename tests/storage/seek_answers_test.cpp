@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kKey = "mag+indeks+STR(RECNO(),4)";
+constexpr const char* kAnswersKey = "mag+indeks+STR(RECNO(),4)";
 
 class SeekAnswersTest : public StorageTest {
  protected:
@@ -47,7 +47,7 @@ class SeekAnswersTest : public StorageTest {
 // Codes repeated in both warehouses, deleted first and later rows, and
 // rows from 10000 on, whose "****" sorts them before rows 1000-9999 of the
 // same code.
-std::vector<std::vector<Value>> rows() {
+std::vector<std::vector<Value>> answerRows() {
   std::vector<std::vector<Value>> out;
   for (int n = 1; n <= 10060; ++n) {
     int code = n < 10000 ? n % 37 : (n % 3 == 0 ? 5 : n % 37);
@@ -57,20 +57,20 @@ std::vector<std::vector<Value>> rows() {
   return out;
 }
 
-std::string pad(std::string s, size_t n) {
+std::string padded(std::string s, size_t n) {
   s.resize(n, ' ');
   return s;
 }
 
-std::vector<std::string> texts() {
+std::vector<std::string> seekTexts() {
   std::vector<std::string> out;
   for (const char* mag : {"01", "02", "03"})
-    for (int code = 0; code <= 40; ++code) out.push_back(std::string(mag) + pad("A" + std::to_string(code), 6));
+    for (int code = 0; code <= 40; ++code) out.push_back(std::string(mag) + padded("A" + std::to_string(code), 6));
   return out;
 }
 
 TEST_F(SeekAnswersTest, AnswersLeaveTheTableAsTheTreeDoes) {
-  fill("mapkod", rows());
+  fill("mapkod", answerRows());
   ASSERT_TRUE(DBUSEAREA(rt, false, "", "mapkod"));
   // Deleted rows: the only ones of a code, the first ones of a code, and
   // rows from 10000 on that would otherwise come first.
@@ -78,17 +78,17 @@ TEST_F(SeekAnswersTest, AnswersLeaveTheTableAsTheTreeDoes) {
     DBGOTO(rt, Value(double(n)));
     cur()->deleteRecord();
   }
-  DBCREATEINDEX(rt, "tree", kKey);
+  DBCREATEINDEX(rt, "tree", kAnswersKey);
   ASSERT_FALSE(ntx()->answersSeeks());
   std::vector<Seen> byTree;
-  for (const std::string& t : texts()) byTree.push_back(seek(t));
+  for (const std::string& t : seekTexts()) byTree.push_back(seek(t));
 
   request();
-  DBCREATEINDEX(rt, "answers", kKey);
+  DBCREATEINDEX(rt, "answers", kAnswersKey);
   ORDLISTCLEAR(rt);
   ORDLISTADD(rt, Value("answers"));
   ASSERT_TRUE(ntx()->answersSeeks());
-  std::vector<std::string> all = texts();
+  std::vector<std::string> all = seekTexts();
   int found = 0;
   for (size_t i = 0; i < all.size(); ++i) {
     ASSERT_EQ(seek(all[i]), byTree[i]) << all[i];
@@ -111,7 +111,7 @@ TEST_F(SeekAnswersTest, AChangedRecordDropsThem) {
   fill("mapkod", {{Value("01"), Value("A1"), Value("N1")}, {Value("01"), Value("A1"), Value("N2")}});
   ASSERT_TRUE(DBUSEAREA(rt, false, "", "mapkod"));
   request();
-  DBCREATEINDEX(rt, "mapkod", kKey);
+  DBCREATEINDEX(rt, "mapkod", kAnswersKey);
   ASSERT_TRUE(ntx()->answersSeeks());
   // A change outside the key still drops them: the payload may hold it.
   ASSERT_TRUE(DBSEEK(rt, Value("01A1    ")));
@@ -129,12 +129,12 @@ TEST_F(SeekAnswersTest, TheyFollowTheOrderOnlyToItsFileReopenedUntouched) {
   fill("mapkod", {{Value("01"), Value("A1"), Value("N1")}, {Value("02"), Value("A2"), Value("N2")}});
   ASSERT_TRUE(DBUSEAREA(rt, false, "", "mapkod"));
   request();
-  DBCREATEINDEX(rt, "mapkod", kKey);
-  DBCREATEINDEX(rt, "other", kKey);  // a request serves one build only
+  DBCREATEINDEX(rt, "mapkod", kAnswersKey);
+  DBCREATEINDEX(rt, "other", kAnswersKey);  // a request serves one build only
   EXPECT_FALSE(ntx()->answersSeeks());
 
   request();
-  DBCREATEINDEX(rt, "mapkod", kKey);
+  DBCREATEINDEX(rt, "mapkod", kAnswersKey);
   ORDLISTCLEAR(rt);
   ORDLISTADD(rt, Value("other"));  // another file: dropped
   EXPECT_FALSE(ntx()->answersSeeks());
@@ -143,7 +143,7 @@ TEST_F(SeekAnswersTest, TheyFollowTheOrderOnlyToItsFileReopenedUntouched) {
   EXPECT_FALSE(ntx()->answersSeeks());
 
   request();
-  DBCREATEINDEX(rt, "mapkod", kKey);
+  DBCREATEINDEX(rt, "mapkod", kAnswersKey);
   ORDLISTCLEAR(rt);
   // The file changed while it was closed (here its update counter).
   std::string bytes = dir.read("mapkod.ntx");
@@ -153,7 +153,7 @@ TEST_F(SeekAnswersTest, TheyFollowTheOrderOnlyToItsFileReopenedUntouched) {
   EXPECT_FALSE(ntx()->answersSeeks());
 
   request();
-  DBCREATEINDEX(rt, "mapkod", kKey);
+  DBCREATEINDEX(rt, "mapkod", kAnswersKey);
   ORDLISTCLEAR(rt);
   DBGOTO(rt, Value(2));
   fieldPut(rt, "FIELD", "SWW", Value("X"));  // a record changed while no order was open
@@ -167,19 +167,19 @@ TEST_F(SeekAnswersTest, NoneForSharedTablesUniqueOrdersOrTooLittleMemory) {
   ASSERT_TRUE(DBUSEAREA(rt, false, "", "mapkod", {}, Value(true)));
   ASSERT_TRUE(ntx()->isShared());
   request();
-  DBCREATEINDEX(rt, "mapkod", kKey);
+  DBCREATEINDEX(rt, "mapkod", kAnswersKey);
   EXPECT_FALSE(ntx()->answersSeeks());
   DBCLOSEAREA(rt);
 
   ASSERT_TRUE(DBUSEAREA(rt, false, "", "mapkod"));
   request();
-  DBCREATEINDEX(rt, "mapkod", kKey, {}, Value(true));
+  DBCREATEINDEX(rt, "mapkod", kAnswersKey, {}, Value(true));
   EXPECT_FALSE(ntx()->answersSeeks());
   request(64);
-  DBCREATEINDEX(rt, "mapkod", kKey);
+  DBCREATEINDEX(rt, "mapkod", kAnswersKey);
   EXPECT_FALSE(ntx()->answersSeeks());
   request();
-  DBCREATEINDEX(rt, "mapkod", kKey);
+  DBCREATEINDEX(rt, "mapkod", kAnswersKey);
   EXPECT_TRUE(ntx()->answersSeeks());
   EXPECT_TRUE(errs.reports.empty());
 }
