@@ -10,7 +10,7 @@
 
 namespace {
 
-uint64_t load64(const unsigned char* p) {
+uint64_t textWord(const unsigned char* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
   return v;
@@ -26,7 +26,7 @@ size_t ordinaryRun(const unsigned char* s, size_t n) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    const uint64_t x = load64(s + i);
+    const uint64_t x = textWord(s + i);
     if (((x - kOnes * 14) & ~x & kHigh) != 0) break;
   }
   while (i < n && !controlByte(s[i])) ++i;

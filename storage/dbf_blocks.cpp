@@ -9,7 +9,7 @@
 
 namespace {
 
-uint64_t load64(const uint8_t* p) {
+uint64_t recordWord(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
   return v;
@@ -20,7 +20,7 @@ uint64_t load64(const uint8_t* p) {
 uint32_t firstDifference(const uint8_t* a, const uint8_t* b, uint32_t n) {
   uint32_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    uint64_t x = load64(a + i) ^ load64(b + i);
+    uint64_t x = recordWord(a + i) ^ recordWord(b + i);
     if (x != 0) {
       if constexpr (std::endian::native == std::endian::little) return i + uint32_t(std::countr_zero(x)) / 8;
       else return i + uint32_t(std::countl_zero(x)) / 8;
@@ -35,7 +35,7 @@ uint32_t firstDifference(const uint8_t* a, const uint8_t* b, uint32_t n) {
 uint32_t lastDifference(const uint8_t* a, const uint8_t* b, uint32_t n) {
   uint32_t end = n;
   for (; end >= 8; end -= 8) {
-    uint64_t x = load64(a + end - 8) ^ load64(b + end - 8);
+    uint64_t x = recordWord(a + end - 8) ^ recordWord(b + end - 8);
     if (x != 0) {
       if constexpr (std::endian::native == std::endian::little) return end - 1 - uint32_t(std::countl_zero(x)) / 8;
       else return end - 1 - uint32_t(std::countr_zero(x)) / 8;
