@@ -221,8 +221,6 @@ bool DbfNtxArea::goHot() {
 }
 
 bool DbfNtxArea::goCold() {
-  // Nothing to write and no key pending: every move of every table asks.
-  if (!changed_ && !pendingAppend_) return true;
   bool wasChanged = changed_;
   bool wasAppended = appended_;
   uint32_t rec = recNo_;
