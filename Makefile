@@ -15,7 +15,7 @@ TIMED = scripts/timed
 # to be compiled and checked, not measured.
 NO_BENCH = -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 
-.PHONY: all setup setup-test build demo test test-linux test-fast asan release clang fuzz install clean bench bench-job windows test-windows
+.PHONY: all setup setup-test build demo test test-linux test-fast fast-build asan asan-build release clang clang-build fuzz install clean bench bench-job windows test-windows linux-programs
 
 all: build
 
@@ -38,64 +38,84 @@ demo: build
 	@cd $(BUILD)/demo-data && ../mapkod
 
 # Every test, in the normal build and again under the address and
-# undefined-behaviour sanitizers; then the program and the tests compiled as a
-# Release build with g++ and as a build with clang++, whose tests run too;
-# then the Windows build and its tests under Wine. Warnings are errors in all
-# of them. Each stage says how long it took.
-# Under .ci/run the Windows stage (about 12 minutes on two idle cores) runs
-# only if it fits in the run's time budget, and says so when it does not.
+# undefined-behaviour sanitizers; then the program compiled as a Release
+# build with g++, the program and the tests as a build with clang++, whose
+# tests run too, and the Windows build with its tests under Wine. Warnings
+# are errors in all of them. The stages that do not wait for one another run
+# side by side (STAGES at a time); each says how long it took and, when it
+# fails, that it failed; a table of all of them closes the run, which fails
+# when any stage failed or did not run.
+STAGES ?= 2
+STAGE_LOG = $(BUILD)/stages.log
 test:
-	@$(MAKE) --no-print-directory test-linux
-	@if scripts/ci-time-left 720 "the Windows stage (make test-windows)"; then \
-	  $(MAKE) --no-print-directory test-windows; fi
+	@scripts/setup-deps build run test windows
+	@mkdir -p $(BUILD) && rm -f $(STAGE_LOG)
+	@MAPKOD_STAGE_LOG=$(CURDIR)/$(STAGE_LOG) $(MAKE) --no-print-directory -k -j$(STAGES) -Otarget \
+	  WIN_LINUX_PROGRAMS=fast-build test-windows test-fast asan release clang; \
+	  scripts/stage-table $(STAGE_LOG) "build (RelWithDebInfo, g++)" "tests (RelWithDebInfo, g++)" \
+	  "build (sanitizers)" "tests (sanitizers)" "build (Release, g++)" "build (clang++)" "tests (clang++)" \
+	  "build (Windows, mingw-w64)" "tests (Windows, under Wine)"
 
 # The Linux stages alone.
-test-linux:
-	@$(MAKE) --no-print-directory test-fast asan release clang
+test-linux: setup-test
+	@$(MAKE) --no-print-directory -k -j$(STAGES) -Otarget test-fast asan release clang
 
-# The normal build's tests alone.
-test-fast: setup-test
-	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAPKOD_WERROR=ON)
-	@$(TIMED) "build (RelWithDebInfo, g++)" ninja -C $(BUILD)
+# Each tree but the normal one compiles the files of a library or a test
+# executable in batches (a unity build): nobody rebuilds those file by file.
+# The normal tree, the developer's, compiles the program file by file (so a
+# file that lacks an include shows there) and its tests in batches.
+UNITY = -DCMAKE_UNITY_BUILD=ON
+
+# The normal build's tests alone: the inner loop.
+test-fast: fast-build
 	@$(TIMED) "tests (RelWithDebInfo, g++)" ctest --test-dir $(BUILD) --output-on-failure -j2
 
-asan: setup-test
-	@$(call configure,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=Debug -DMAPKOD_SANITIZE=ON -DMAPKOD_WERROR=ON $(NO_BENCH))
-	@$(TIMED) "build (sanitizers)" ninja -C $(ASAN_BUILD)
+fast-build: setup-test
+	@$(TIMED) "build (RelWithDebInfo, g++)" sh -c '$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAPKOD_WERROR=ON) && ninja -C $(BUILD)'
+
+# Line tables (-g1) are all the sanitizers' reports need for their file:line.
+asan: asan-build
 	@ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  $(TIMED) "tests (sanitizers)" ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2 -LE nosanitize
 
+asan-build: setup-test
+	@$(TIMED) "build (sanitizers)" sh -c '$(call configure,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DMAPKOD_SANITIZE=ON -DMAPKOD_WERROR=ON $(UNITY) $(NO_BENCH)) && ninja -C $(ASAN_BUILD)'
+
 # Optimisation brings warnings of its own (and once brought a g++ false
-# positive), so the Release build compiles the program and the tests; the
-# tests are the normal build's, not run again.
-release: setup-test
-	@$(call configure,$(RELEASE_BUILD),-DCMAKE_BUILD_TYPE=Release -DMAPKOD_WERROR=ON $(NO_BENCH))
-	@$(TIMED) "build (Release, g++)" ninja -C $(RELEASE_BUILD)
+# positive): the Release build compiles the program, its libraries and
+# tools as a user's `cmake -DCMAKE_BUILD_TYPE=Release` does, file by file.
+# The tests are the other trees' business.
+release: setup
+	@$(TIMED) "build (Release, g++)" sh -c '$(call configure,$(RELEASE_BUILD),-DCMAKE_BUILD_TYPE=Release -DMAPKOD_WERROR=ON -DBUILD_TESTING=OFF $(NO_BENCH)) && ninja -C $(RELEASE_BUILD)'
 
 # A second compiler, for its warnings and for what it compiles differently;
 # unoptimised and without debug information, which compiles fastest. All its
 # tests run, the end-to-end ones on its binary too, and so do short smoke runs
 # of the libFuzzer targets, which only clang builds (fuzz/README.md).
-clang: setup-test
-	@$(call configure,$(CLANG_BUILD),-DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DMAPKOD_WERROR=ON $(NO_BENCH))
-	@$(TIMED) "build (clang++)" ninja -C $(CLANG_BUILD)
+clang: clang-build
 	@$(TIMED) "tests (clang++)" ctest --test-dir $(CLANG_BUILD) --output-on-failure -j2
+
+clang-build: setup-test
+	@$(TIMED) "build (clang++)" sh -c '$(call configure,$(CLANG_BUILD),-DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DMAPKOD_WERROR=ON $(UNITY) $(NO_BENCH)) && ninja -C $(CLANG_BUILD)'
 
 # mapkod.exe, statically linked (one file to copy into a data directory), and
 # the Windows unit tests and probes: only what the Wine tests run.
 windows:
 	@scripts/setup-deps build windows
-	@cmake -S . -B $(WIN_BUILD) -G Ninja -Wno-dev --toolchain $(CURDIR)/cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DMAPKOD_WERROR=ON >/dev/null
-	@$(TIMED) "build (Windows, mingw-w64)" ninja -C $(WIN_BUILD)
+	@$(TIMED) "build (Windows, mingw-w64)" sh -c 'cmake -S . -B $(WIN_BUILD) -G Ninja -Wno-dev --toolchain $(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DMAPKOD_WERROR=ON $(UNITY) >/dev/null && ninja -C $(WIN_BUILD)'
 
 # The Windows build's tests under Wine: each unit-test binary started once,
 # and the end-to-end scripts driving mapkod.exe in tmux. The sample data and
-# the Linux results they compare with come from the normal build's program.
-test-windows: setup-test windows
+# the Linux results they compare with come from the normal build's program
+# (in `make test`, from the normal build's stage).
+WIN_LINUX_PROGRAMS ?= linux-programs
+test-windows: setup-test windows $(WIN_LINUX_PROGRAMS)
+	@$(TIMED) "tests (Windows, under Wine)" ctest --test-dir $(WIN_BUILD) --output-on-failure -j2 -L wine
+
+linux-programs: setup
 	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAPKOD_WERROR=ON)
 	@ninja -C $(BUILD) mapkod mapkod-sample
-	@$(TIMED) "tests (Windows, under Wine)" ctest --test-dir $(WIN_BUILD) --output-on-failure -j2 -L wine
 
 # The fuzz targets with every library instrumented for libFuzzer and the
 # sanitizers, in their own tree, each run for FUZZ_RUNS executions, one after

@@ -9,7 +9,7 @@ namespace {
 
 // The user's texts are Polish without diacritics, as everywhere in the program.
 constexpr std::string_view kUsage =
-    "Uzycie: mapkod [-h | --help | /? | --version]\n"
+    "Uzycie: mapkod [-h | --help | /? | /h | /help | --version]\n"
     "\n"
     "mapkod zmienia indeksy towarow w tabelach programu magazynowego wedlug\n"
     "tabeli MAPKOD.DBF (magazyn MAG, stary indeks INDEKS, nowy NEW_INDEKS).\n"
@@ -23,8 +23,8 @@ constexpr std::string_view kUsage =
     "    a po wyjsciu z raportu bledu (Quit) plik error.log.\n"
     "\n"
     "Argumenty:\n"
-    "  -h, --help, /?   ten opis\n"
-    "  --version        nazwa i wersja programu\n"
+    "  -h, --help, /?, /h, /help   ten opis\n"
+    "  --version                   nazwa i wersja programu\n"
     "\n"
     "Kody wyjscia:\n"
     "  0  praca zakonczona\n"
@@ -50,6 +50,16 @@ std::string shown(std::string_view arg) {
   return s;
 }
 
+// The help's spellings: those of Linux, and those of Windows programs, whose
+// switches take any case (/?, /h, /H, /help, /HELP).
+bool asksForHelp(std::string_view arg) {
+  if (arg == "-h" || arg == "--help" || arg == "/?") return true;
+  if (arg.size() < 2 || arg[0] != '/') return false;
+  std::string word;
+  for (char c : arg.substr(1)) word += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return word == "h" || word == "help";
+}
+
 bool print(std::FILE* to, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), to) == text.size() && std::fflush(to) == 0;
 }
@@ -61,7 +71,7 @@ std::optional<int> answerArguments(int argc, const char* const* argv, std::FILE*
   bool help = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "-h" || arg == "--help" || arg == "/?") {
+    if (asksForHelp(arg)) {
       help = true;
     } else if (arg != "--version") {
       print(err, "mapkod: nieznany argument \"" + shown(arg) + "\"; opis: mapkod --help\n");

@@ -1,12 +1,14 @@
 // The program's entry: answers --help, --version and unknown arguments before
-// anything else, else builds the runtime on the terminal, runs MAIN, and on
-// every way out closes the tables (so nothing written is lost) and gives the
-// terminal back as it was.
+// anything else, else builds the runtime on the terminal and runs the job
+// (app/program.h: MAIN, and on every way out the tables closed, so nothing
+// written is lost, and the terminal given back as it was).
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "app/command_line.h"
+#include "app/program.h"
 #include "job/mapkod_main.h"
 #include "os/terminal.h"
 #include "runtime/console_errors.h"
@@ -26,31 +28,8 @@ int run() {
   Runtime rt(std::move(terminal));
   rt.errorHandler = std::make_unique<ConsoleErrorHandler>(rt);
   registerJob(rt);
-  int code = 0;
   std::string failure;
-  try {
-    MAIN(rt);
-  } catch (const ProgramEnd& end) {
-    code = end.code;
-  } catch (const std::exception& e) {
-    failure = e.what();
-    code = kExitFailed;
-  }
-  // Whatever ended the run, what was written reaches the files and the
-  // terminal is given back.
-  // MAIN closes its tables itself; what is open here was left by an end
-  // the user already chose (Quit, Alt+C), so a failure now goes to
-  // error.log instead of asking again.
-  try {
-    WithheldReports withheld(rt);
-    if (rt.areas) rt.areas->closeAll(rt);
-  } catch (const ProgramEnd&) {
-  } catch (const std::exception& e) {
-    if (failure.empty()) failure = e.what();
-  }
-  rt.out.closePrinterWithheld(rt);
-  rt.screen.sync();
-  rt.terminal().restore();
+  const int code = runJob(rt, failure);
   if (!failure.empty()) std::cerr << "mapkod: " << failure << '\n';
   return code;
 }

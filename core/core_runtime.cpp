@@ -4,8 +4,20 @@
 #include <ctime>
 
 #include "core/text.h"
+#include "os/sleep.h"
 
-CoreRuntime::CoreRuntime(os::FileSystem& fs) : files(settings, fs) {}
+CoreRuntime::CoreRuntime(os::FileSystem& fs) : files(settings, fs) {
+  files.setLockWaiter([this](int ms) {
+    os::sleepMs(ms);
+    return lockWaitGoesOn();
+  });
+}
+
+bool CoreRuntime::lockWaitGoesOn() {
+  if (!breakAsked()) return true;
+  if (withheld_ == 0) checkBreak();
+  return false;
+}
 
 CoreRuntime::~CoreRuntime() = default;
 
@@ -13,11 +25,13 @@ ErrorAction CoreRuntime::raise(ErrorReport report) {
   if (report.description.empty()) report.description = genericDescription(report.gencode);
   if (withheld_ > 0) {
     logUnraised(report);
+    ++defaults_;
     return ErrorAction::Default;
   }
   ErrorAction a = errorHandler ? errorHandler->handle(report) : ErrorAction::Default;
   // A handler may only choose what the report allows.
   if (a == ErrorAction::Retry && !report.canRetry) a = ErrorAction::Default;
+  if (a == ErrorAction::Default) ++defaults_;
   return a;
 }
 

@@ -60,6 +60,11 @@ class CoreRuntime {
   // logged and Default answered.
   ErrorAction raise(ErrorReport report);
 
+  // How many reports raise() has answered Default so far: quiet ones (an
+  // open refused as held) and withheld ones too. A step whose result is
+  // whole only when nothing failed on its way compares it before and after.
+  long defaultsAnswered() const { return defaults_; }
+
   // Appends a report that nobody could be asked about to error.log in the
   // current directory (standard error when that fails too). Never throws.
   void logUnraised(const ErrorReport& report) noexcept;
@@ -73,6 +78,9 @@ class CoreRuntime {
   // the break key while procedures run). Cheap; called at every line output
   // and record step. Without a keyboard there is nothing to ask.
   virtual void checkBreak() {}
+  // Whether checkBreak() would end the program now (a break was asked for,
+  // or the process was told to end), without ending it.
+  virtual bool breakAsked() { return false; }
 
   // Ends the program after a failure that no one can answer (an
   // unrecoverable error of the table engine) as Quit in the standard error
@@ -86,7 +94,14 @@ class CoreRuntime {
 
  private:
   friend class WithheldReports;
+  // The files' lock waiter: between two tries of a waiting lock a break
+  // ends the program, as at every record step; while reports are withheld
+  // (the program is already ending, and throwing could cut its closing
+  // short) it only gives the wait up, and the lock is refused.
+  bool lockWaitGoesOn();
+
   int withheld_ = 0;
+  long defaults_ = 0;
 };
 
 // For the life of the object, reports raised on the runtime are logged

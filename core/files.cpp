@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "core/text.h"
+#include "os/sleep.h"
 
 bool wildMatch(std::string_view pat, std::string_view name) {
   // Iterative match with backtracking over the last '*'.
@@ -56,7 +57,11 @@ os::Access accessOf(int mode) {
 
 }  // namespace
 
-Files::Files(const Settings& settings, os::FileSystem& fs) : settings_(settings), fs_(fs) {}
+Files::Files(const Settings& settings, os::FileSystem& fs)
+    : settings_(settings), fs_(fs), waiter_([](int ms) {
+        os::sleepMs(ms);
+        return true;
+      }) {}
 Files::~Files() = default;
 
 os::File* Files::file(int h) {
@@ -318,6 +323,15 @@ bool Files::erase(std::string_view name) {
   return done(fs_.remove(resolve(conv)));
 }
 
+bool Files::kindOf(std::string_view name, os::EntryKind& kind) {
+  std::string conv = convert(name);
+  if (conv.empty()) {
+    kind = os::EntryKind::Missing;
+    return done(OS_OK);
+  }
+  return done(fs_.entryKind(resolve(conv), kind));
+}
+
 bool Files::rename(std::string_view from, std::string_view to) {
   return done(fs_.rename(resolve(convert(from)), convert(to)));
 }
@@ -367,8 +381,13 @@ int Files::makeDirectory(std::string_view name) {
 }
 
 bool Files::lock(int h, uint64_t offset, uint64_t length, bool exclusive, bool wait) {
-  os::File* f = file(h);
-  return f && done(f->lock(offset, length, exclusive, wait));
+  for (int pause = 1;; pause = std::min(2 * pause, kLockPauseMaxMs)) {
+    // Looked up at every try: the waiter runs the program's code.
+    os::File* f = file(h);
+    if (!f) return false;
+    const int code = f->lock(offset, length, exclusive, false);
+    if (code != OS_LOCK_VIOLATION || !wait || !waiter_(pause)) return done(code);
+  }
 }
 
 bool Files::unlock(int h, uint64_t offset, uint64_t length) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -99,6 +100,10 @@ class Files {
   // FERASE: false with error() set; a file held open elsewhere answers 32.
   bool erase(std::string_view name);
   bool rename(std::string_view from, std::string_view to);
+  // What the entry of that name (found as erase() finds it) is by itself,
+  // a link not followed: Missing when there is none. False with error() set
+  // when the system cannot tell.
+  bool kindOf(std::string_view name, os::EntryKind& kind);
 
   // FILE(): true when a file (not a directory) of that name exists; wildcards
   // * and ? match within the directory. Empty names, names of 255 or more
@@ -116,10 +121,22 @@ class Files {
   // (not kept for error(): callers that do not care ignore it).
   int makeDirectory(std::string_view name);
 
-  // Byte-range locks on an open handle. `wait` blocks until granted; without
-  // it a conflicting lock fails at once with 33.
+  // Byte-range locks on an open handle. Without `wait` a conflicting lock
+  // fails at once with 33. With it the lock is tried again and again, the
+  // lock waiter pausing between two tries (1 ms at first, doubling up to
+  // kLockPauseMaxMs), until it is granted or the waiter gives up (33) or
+  // ends the program. The system is never left to wait by itself: a lock it
+  // waits for could not be ended by the break key or a closed window.
   bool lock(int h, uint64_t offset, uint64_t length, bool exclusive, bool wait);
   bool unlock(int h, uint64_t offset, uint64_t length);
+
+  // Between two tries of a waiting lock: pauses about `ms` milliseconds and
+  // answers whether to try again. It may also end the program (a user break
+  // throws ProgramEnd). The default pauses and goes on; the runtime installs
+  // one that looks at the user break (core/core_runtime.h).
+  using LockWaiter = std::function<bool(int ms)>;
+  void setLockWaiter(LockWaiter waiter) { waiter_ = std::move(waiter); }
+  static constexpr int kLockPauseMaxMs = 50;
 
   // The code of the last failed operation (FERROR), 0 after success.
   int error() const { return error_; }
@@ -136,6 +153,7 @@ class Files {
   const Settings& settings_;
   os::FileSystem& fs_;
   std::vector<std::unique_ptr<os::File>> open_;  // index = handle
+  LockWaiter waiter_;
   mutable int error_ = 0;
 };
 

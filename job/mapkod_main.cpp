@@ -2,6 +2,7 @@
 
 #include "calc/kalkulator.h"
 #include "config/config.h"
+#include "console/console.h"
 #include "console/gets.h"
 #include "core/plus.h"
 #include "core/text.h"
@@ -105,7 +106,18 @@ void MAIN(Runtime& rt) {
 
   p.at(__LINE__);
   rt.memvars.declarePrivate("PLIK", Value("zdublowa.prn"));
+  rt.memvars.declarePrivate(kMarksComplete, Value(false));
   VIEW_DRUK(rt, "Zdublowane", rt.var("PLIK").str());
+
+  // Marks the report could not make whole would have the pass merge item
+  // codes: it is not offered, and the targets stay as they are.
+  p.at(__LINE__);
+  if (const Value* marked = rt.memvars.find(kMarksComplete); !marked || !marked->log()) {
+    messageWindow(rt, {"Nie udalo sie oznaczyc duplikatow,", "as.dbf i dow.dbf zostaja bez zmian.",
+                       "Zamknij inny program i uruchom ponownie."});
+    INKEY(rt, 0);
+    rt.quit(1);
+  }
 
   p.at(__LINE__);
   if (!OKNO(rt, "Podmienic ?", " ")) return;

@@ -12,11 +12,15 @@ class RollbackJournal;
 
 // The journal's file name (lower case, like every file the program makes).
 inline constexpr const char* kPassJournal = "mapkod.jrn";
+// The tables the pass changes, the only ones a journal may name.
+inline constexpr const char* kPassTables[] = {"as.dbf", "dow.dbf"};
 
 // Undoes an interrupted pass, telling the user in a window. True when the
-// job may go on (nothing to undo, or undone); false when a table the journal
-// names is held by another program or has changed since, which the window
-// says before the program ends, every table and the journal untouched.
+// job may go on (nothing to undo, or undone); false when the undoing cannot
+// be proved right: the journal or a table it names is held by another
+// program or may not be written, a table changed since the interruption, or
+// the journal is damaged or no journal of ours. The window says which and
+// what to do before the program ends, every table and the journal untouched.
 bool PRZYWROC_KODY(Runtime& rt);
 
 // Starts the pass's journal (a create error with retry when it cannot).

@@ -48,6 +48,7 @@ bool sameCode(Runtime& rt, const Value& a, const Value& b) {
 
 void ZDUBLOWANE(Runtime& rt) {
   Proc p(rt, "ZDUBLOWANE");
+  const long defaults = rt.defaultsAnswered();
   p.at(__LINE__);
   DBSELECTAREA(rt, Value("1"));
   DBUSEAREA(rt, false, {}, "mapkod");
@@ -108,4 +109,5 @@ void ZDUBLOWANE(Runtime& rt) {
   for (int i = 0; i < 20; ++i) rt.out.qout(rt, {});
   rt.out.qout(rt, {Value("\f")});
   rt.out.qout(rt, {});
+  if (rt.defaultsAnswered() == defaults) rt.memvars.assign(kMarksComplete, Value(true));
 }

@@ -12,6 +12,10 @@
 //   - POSIX stores UTF-8 (os/utf8_names.h). ASCII is the same in both, so
 //     ASCII names, the data files' among them, reach the system unchanged.
 //   - Windows converts code page 852 to and from the wide-character names.
+//     An entry whose name has a character the code page lacks is listed by
+//     its short (8.3) name where the volume keeps one the code page can
+//     write, and left out of listings where it keeps none: a name with '?'
+//     in place of the letter would name no file, or another one.
 // A stored name with no code page 852 form (not UTF-8, or with a character
 // the code page lacks) is handed back byte for byte, and a path that does
 // not exist in the system's encoding but does exist byte for byte as given
@@ -64,6 +68,10 @@ struct FileInfo {
   bool isDirectory = false;
 };
 
+// What an entry is by itself: a link is Other, whether or not it leads
+// anywhere, as are devices, pipes and sockets.
+enum class EntryKind { Missing, File, Directory, Other };
+
 struct DirEntry {
   std::string name;  // in code page 852 (see Names above)
   int64_t size = 0;
@@ -107,6 +115,8 @@ class File {
   // program, as two work areas on one table must. A shared (not exclusive)
   // lock coexists with other shared ones. With `wait` the call blocks until
   // the range is granted; without, a conflicting lock answers 33 at once.
+  // (The file service waits by trying again without `wait`, so that a break
+  // can end the wait: core/files.h.)
   virtual int lock(uint64_t offset, uint64_t length, bool exclusive, bool wait) = 0;
   // Releases a range locked before by this open, with the same bounds.
   virtual int unlock(uint64_t offset, uint64_t length) = 0;
@@ -145,12 +155,31 @@ class FileSystem {
   // `path`. The caller removes it when done.
   virtual int createTemp(std::string& path, std::unique_ptr<File>& file) = 0;
   // Deletes a file. 2 when it is missing, 5 for a directory, 32 while any
-  // open of it (in this program or another) holds a share mode.
+  // open of it (in this program or another) holds a share mode. (Windows
+  // first tries again for about 1.4 s while the refusal may be a moment's:
+  // os/win32/held_retry.h.)
   virtual int remove(const std::string& path) = 0;
-  // Renames a file; a file of the new name is replaced.
+  // Renames a file; a file of the new name is replaced. (On Windows an open
+  // of either file refuses it, with the same retry as remove().)
   virtual int rename(const std::string& from, const std::string& to) = 0;
   // Size and kind of an entry; 2 (or 3) when there is none.
   virtual int status(const std::string& path, FileInfo& info) = 0;
+  // The kind of the entry itself, a link not followed; Missing (with 0)
+  // when there is none. For a file that must be what it seems before
+  // anything is trusted to it or deleted (the rollback journal). A system
+  // without links in the way (the memory file system, Windows, where the
+  // program's files are never links) answers from status().
+  virtual int entryKind(const std::string& path, EntryKind& kind) {
+    FileInfo info;
+    const int code = status(path, info);
+    if (code == OS_NOT_FOUND || code == OS_PATH_NOT_FOUND) {
+      kind = EntryKind::Missing;
+      return OS_OK;
+    }
+    if (code != OS_OK) return code;
+    kind = info.isDirectory ? EntryKind::Directory : EntryKind::File;
+    return OS_OK;
+  }
   // The entries of a directory, "." and ".." left out, in no set order.
   virtual int list(const std::string& dir, std::vector<DirEntry>& entries) = 0;
   // Only the names, for lookups that need no more (cheaper on POSIX).

@@ -36,9 +36,6 @@ class PrinterOutput {
   virtual bool close() = 0;
 };
 
-// The document formats a job may carry.
-enum class JobFormat { Raw, Pdf };
-
 class PrintSystem {
  public:
   virtual ~PrintSystem() = default;
@@ -61,11 +58,6 @@ class PrintSystem {
   // `oscode` set when the job cannot even be prepared.
   virtual std::unique_ptr<PrinterOutput> openQueueJob(const std::string& queue, const std::string& title,
                                                       int& oscode) = 0;
-  // Sends a whole file as one job. A raw job ends where its data ends: a
-  // DOS end-of-file byte (26) as the very last byte is not sent. False, with
-  // the spooler's message in `error`, when the job was not taken.
-  virtual bool submitFile(const std::string& queue, const std::string& path, const std::string& title,
-                          JobFormat format, std::string& error) = 0;
   // The graphic printer for a queue ("" means the default printer). The
   // device is not opened yet: its Create() does that and fails when there is
   // no such printer.

@@ -115,6 +115,10 @@ int Utf8NameFileSystem::rename(const std::string& from, const std::string& to) {
 
 int Utf8NameFileSystem::status(const std::string& path, FileInfo& info) { return inner_.status(stored(path), info); }
 
+int Utf8NameFileSystem::entryKind(const std::string& path, EntryKind& kind) {
+  return inner_.entryKind(stored(path), kind);
+}
+
 int Utf8NameFileSystem::list(const std::string& dir, std::vector<DirEntry>& entries) {
   const size_t first = entries.size();
   const int code = inner_.list(stored(dir), entries);

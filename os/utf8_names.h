@@ -39,6 +39,7 @@ class Utf8NameFileSystem final : public FileSystem {
   int remove(const std::string& path) override;
   int rename(const std::string& from, const std::string& to) override;
   int status(const std::string& path, FileInfo& info) override;
+  int entryKind(const std::string& path, EntryKind& kind) override;
   int list(const std::string& dir, std::vector<DirEntry>& entries) override;
   int listNames(const std::string& dir, std::vector<std::string>& names) override;
   int makeDirectory(const std::string& path) override;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kCR = 13;
+constexpr char kCarriageReturn = 13;
 
 struct RawPrint {
   Runtime& rt;
@@ -53,7 +53,7 @@ void PRNTYPEFILE(Runtime& rt, const Value& fileName, int margin, long first, lon
     const bool full = n == kRawChunk;
     size_t pos = 0, seg = 0;
     while (pos < chunk.size()) {
-      if (chunk[pos] != kCR) {
+      if (chunk[pos] != kCarriageReturn) {
         ++pos;
         continue;
       }

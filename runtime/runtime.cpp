@@ -11,8 +11,10 @@ Runtime::Runtime(std::unique_ptr<Terminal> terminal, os::FileSystem& fs) : Conso
 Runtime::~Runtime() { out.closePrinterWithheld(*this); }
 
 void Runtime::checkBreak() {
-  if (pollUserBreak(*this)) cancel();
+  if (breakAsked()) cancel();
 }
+
+bool Runtime::breakAsked() { return pollUserBreak(*this); }
 
 void Runtime::cancel() { cancelProgram(*this, trace); }
 

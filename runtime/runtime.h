@@ -28,6 +28,7 @@ class Runtime : public ConsoleRuntime {
   // with "Cancelled at:" lines (setting 12 on). Cheap; called at every line
   // output and record step.
   void checkBreak() override;
+  bool breakAsked() override;
   [[noreturn]] void cancel() override;
   // Ends the program with an exit code (__QUIT).
   [[noreturn]] void quit(int code = 0);

@@ -1,6 +1,7 @@
-// What a table's record blocks see of a rollback journal (storage/journal.h):
-// the bytes a change is about to overwrite, and the moment before the
-// changed blocks go to the file, when those bytes must be durable.
+// What a table's record blocks see of a rollback journal
+// (storage/rollback_journal.h): each change, the bytes it overwrites and the
+// bytes it writes, and the moment before the changed blocks go to the file,
+// when the changes must be durable.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,10 @@ class BlockJournal {
  public:
   virtual ~BlockJournal() = default;
   // `length` bytes at `offset` of record `recno` of table `table` are about
-  // to change; `before` holds them as the file will have them until the
-  // change is written. Kept in memory until commitBatch().
-  virtual void noteChange(int table, uint32_t recno, uint32_t offset, uint32_t length, const uint8_t* before) = 0;
+  // to change from `before` (as the file will have them until the change is
+  // written) to `after`. Kept in memory until commitBatch().
+  virtual void noteChange(int table, uint32_t recno, uint32_t offset, uint32_t length, const uint8_t* before,
+                          const uint8_t* after) = 0;
   // Makes every change noted for `table` durable. The table writes its
   // changed blocks only after this answered true; false means they must
   // never reach the file. Reports nothing itself: the table reports the

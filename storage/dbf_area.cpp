@@ -131,6 +131,15 @@ bool DbfArea::open(const OpenInfo& info) {
       return false;
     }
   }
+  // A shared table that reaches its lock positions would lock its own
+  // records (storage/dbf_lockscheme.h): it is not shared at all.
+  if (shared_ && !clearOfLocks(rt_.files.size(data_))) {
+    report(EG_LOCK, EDB_LOCK, name, 0, false, true);
+    rt_.files.close(data_);
+    data_ = -1;
+    fields_.clear();
+    return false;
+  }
 
   if (hasMemo_) {
     size_t dot = dataName_.find_last_of('.');

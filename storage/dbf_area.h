@@ -166,6 +166,9 @@ class DbfArea : public WorkArea {
   void reportBlockFailure();
   void releaseRecordLocks();
   void refreshAfterLock();
+  // Whether a table `end` bytes long lies wholly below the lowest lock
+  // position of its scheme (false for a size that could not be read).
+  bool clearOfLocks(int64_t end) const;
   // Puts a record's bytes into the buffer as if the table stood on record n;
   // the index build reads the file itself in large chunks.
   void loadRecord(uint32_t n, const uint8_t* bytes);

@@ -133,7 +133,7 @@ bool RecordBlocks::store(uint32_t n, uint32_t count, const uint8_t* bytes, bool&
     b->dirtyLast = std::max(b->dirtyLast, slot);
   }
   // An appended record has no bytes on disk to restore.
-  if (journal_ && !appended) journal_->noteChange(journalTable_, n, first, last - first + 1, held + first);
+  if (journal_ && !appended) journal_->noteChange(journalTable_, n, first, last - first + 1, held + first, bytes + first);
   std::memcpy(held + first, bytes + first, last - first + 1);
   noteMark(n, bytes);
   if (appended) ++b->count;

@@ -67,6 +67,11 @@ bool DbfArea::rawLock(int action, uint32_t record) {
   }
 }
 
+bool DbfArea::clearOfLocks(int64_t end) const {
+  dbf::LockScheme scheme(lockScheme_, structural_, hdrLen_, recLen_);
+  return end >= 0 && (!scheme.valid() || uint64_t(end) <= scheme.lowestLock());
+}
+
 void DbfArea::releaseRecordLocks() {
   for (uint32_t n : lockedRecords_) rawLock(kUnlockRecord, n);
   lockedRecords_.clear();

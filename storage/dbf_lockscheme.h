@@ -16,8 +16,15 @@
 // Records, the file and the header are each one range, so a record lock is
 // refused while another open holds the file lock, and the header lock, which
 // serialises appends and header writes, never conflicts with either.
+//
+// "Far beyond" holds only while the table stays below the lowest lock
+// position (`lowestLock()`: 1,000,000,000 bytes under schemes 1 and 2). A
+// larger shared table would lock its own records, which Windows' mandatory
+// locks then keep from every other open: the table driver refuses to share
+// such a table, and to append a record that would reach the locks.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace dbf {
@@ -67,6 +74,10 @@ class LockScheme {
   }
 
   LockRange header() const { return {base(), 1}; }
+
+  // The lowest byte any lock of the scheme may cover; a table's bytes must
+  // all lie below it. (Scheme 3 with flag bit 0 locks downwards from P.)
+  uint64_t lowestLock() const { return std::min(base(), file().offset); }
 
  private:
   int scheme_;

@@ -282,6 +282,13 @@ bool DbfArea::append(bool releaseLocks) {
     }
     recount();
     uint32_t n = count_ + 1;
+    // The new record must stay below the lock positions, which would
+    // otherwise cover it (storage/dbf_lockscheme.h).
+    if (!clearOfLocks(int64_t(hdrLen_) + int64_t(n) * recLen_)) {
+      rawLock(kUnlockHeader, 0);
+      report(EG_LOCK, EDB_LOCK, dataName_, 0, false, true);
+      return false;
+    }
     if (!fileLocked_ && !holdsRecordLock(n)) {
       if (releaseLocks) releaseRecordLocks();
       if (count_ >= 0xFFFFFFFEu || !rawLock(kLockRecord, n)) {

@@ -461,9 +461,11 @@ bool DbfNtxArea::build(Order& o, const OrderCreateInfo& info, ntx::KeyDesc desc,
       if (answers) offer(made, record, first + i);
     }
     rt_.checkBreak();
+    if (b->sortFailed()) return abandon();
     if (first > 0xFFFFFFFFu - per) break;
   }
   o.index = b->finish();
+  if (!o.index && b->sortFailed()) return abandon();
   if (o.index && answers && answers->built()) o.answers = std::move(answers);
   return o.index != nullptr;
 }

@@ -60,8 +60,10 @@ bool DbtArea::createMemoFile() {
 
 void DbtArea::memoLock(bool exclusive) {
   if (!shared_ || memo_ < 0) return;
-  // Waits until granted; a refusal while waiting is no contention but a
-  // handle that cannot take the lock, and the text is then used unlocked.
+  // Waits until granted (a user break ends the program meanwhile); a
+  // refusal is no contention but a handle that cannot take the lock, or a
+  // wait given up while the program ends, and the text is then used
+  // unlocked.
   memoLocked_ = rt_.files.lock(memo_, 0, 1, exclusive, true);
 }
 

@@ -12,16 +12,16 @@ namespace {
 // A batch whose spans lie within this many bytes of the table is undone in
 // memory with one read and one write; a wider one span by span.
 constexpr uint64_t kRangeInMemory = 32u * 1024 * 1024;
-
-struct Span {
-  uint64_t pos;
-  uint32_t length;
-  const uint8_t* bytes;
-};
+// The pages a kill or a power cut keeps or loses as a whole.
+constexpr uint64_t kPage = 4096;
+// Larger than any journal a pass writes (its frames' lengths are 32-bit and
+// there are two tables): anything larger is no journal of ours.
+constexpr int64_t kMostJournal = int64_t(16) << 30;
 
 }  // namespace
 
-JournalRecovery::JournalRecovery(CoreRuntime& rt, std::string_view journalName) : rt_(rt), name_(journalName) {}
+JournalRecovery::JournalRecovery(CoreRuntime& rt, std::string_view journalName, std::vector<std::string> tables)
+    : rt_(rt), name_(journalName), allowed_(std::move(tables)) {}
 
 JournalRecovery::~JournalRecovery() = default;
 
@@ -34,181 +34,334 @@ JournalRecovery::State JournalRecovery::refuse(State s, const std::string& file,
   return s;
 }
 
-void JournalRecovery::dropJournal() {
+JournalRecovery::State JournalRecovery::damaged(Damage d) {
+  damage_ = d;
+  return refuse(State::Damaged, name_);
+}
+
+// Deletes the journal, which is ours and means nothing (any more). False
+// (error() set) when it stays; gone already (another run removed it) is
+// fine. A directory that cannot be synced may bring the journal back after
+// a power cut, in a state that means nothing again.
+bool JournalRecovery::dropJournal() {
   journal_.close();
-  rt_.files.erase(name_);
+  if (!rt_.files.erase(name_) && rt_.files.error() != OS_NOT_FOUND) {
+    error_ = rt_.files.error();
+    failedFile_ = name_;
+    return false;
+  }
   rt_.files.syncDirectoryOf(name_);
+  return true;
 }
 
 JournalRecovery::State JournalRecovery::inspect() {
   tables_.clear();
   batches_.clear();
-  if (!rt_.files.exists(name_)) return state_ = State::Nothing;
-  int h = rt_.files.open(name_, FO_READWRITE | FO_EXCLUSIVE);
+  changes_.clear();
+  bytes_.clear();
+  damage_ = Damage::None;
+  Files& files = rt_.files;
+  os::EntryKind kind;
+  if (!files.kindOf(name_, kind)) return refuse(State::Failed, name_, files.error());
+  if (kind == os::EntryKind::Missing) return state_ = State::Nothing;
+  if (kind != os::EntryKind::File) return damaged(Damage::NotAFile);
+  int h = files.open(name_, FO_READ | FO_EXCLUSIVE);
   if (h < 0) {
-    int code = rt_.files.error();
+    const int code = files.error();
     // Another run of the program is still at its pass.
-    if (code == OS_SHARING_VIOLATION || code == OS_ACCESS_DENIED) return refuse(State::Held, name_, code);
+    if (code == OS_SHARING_VIOLATION) return refuse(State::Held, name_, code);
+    if (code == OS_ACCESS_DENIED) return refuse(State::Denied, name_, code);
+    if (code == OS_NOT_FOUND) return state_ = State::Nothing;
     return refuse(State::Failed, name_, code);
   }
-  journal_ = FileHandle(rt_.files, h);
-  journalSize_ = rt_.files.size(h);
-  if (!readFrames() || batches_.empty()) {
-    // Nothing of a table was written under this journal.
-    dropJournal();
+  journal_ = FileHandle(files, h);
+  const int64_t size = files.size(h);
+  if (size < 0) return refuse(State::Failed, name_, files.error());
+  if (size > kMostJournal) return damaged(Damage::NotOurs);
+  bytes_.resize(size_t(size));
+  if (files.readAt(h, 0, bytes_.data(), size) != size) return refuse(State::Failed, name_, files.error());
+
+  // The header was synced before the journal got its name, and is only
+  // ever rewritten in place: one that is not whole and ours is damage.
+  const uint8_t* head = bytes_.data();
+  if (bytes_.size() < journal::kHeaderSize || std::memcmp(head, journal::kMagic, sizeof journal::kMagic) != 0)
+    return damaged(Damage::NotOurs);
+  if (le::get32(head + 8) != journal::kVersion) return damaged(Damage::OtherVersion);
+  if (!journal::headerIsOurs(head)) return damaged(Damage::NotOurs);
+  const uint32_t stateWord = le::get32(head + 12);
+  if (stateWord == journal::kCommitted) {
+    // The pass ended; only the delete was not done.
+    if (!dropJournal()) return refuse(State::Failed, name_, error_);
+    return state_ = State::Nothing;
+  }
+  if (stateWord != journal::kOpen) return damaged(Damage::NotOurs);
+  nonce_ = journal::getU64(head + 16);
+  if (!readFrames()) return damaged(damage_ == Damage::None ? Damage::Frames : damage_);
+  if (tables_.empty()) {
+    if (!dropJournal()) return refuse(State::Failed, name_, error_);
     return state_ = State::Nothing;
   }
   for (const Batch& b : batches_) tables_[size_t(b.table)].changed = true;
+
+  // Every table first, so that one held elsewhere is told before anything
+  // else is looked at.
   for (Table& t : tables_) {
-    if (!t.changed) continue;
-    int th = rt_.files.open(t.name, FO_READWRITE | FO_EXCLUSIVE);
-    if (th < 0) {
-      int code = rt_.files.error();
-      if (code == OS_SHARING_VIOLATION || code == OS_ACCESS_DENIED) return refuse(State::Held, t.name, code);
-      if (code == OS_NOT_FOUND || code == OS_PATH_NOT_FOUND) return refuse(State::Changed, t.name, code);
-      return refuse(State::Failed, t.name, code);
+    int th = files.open(t.name, FO_READWRITE | FO_EXCLUSIVE);
+    if (th >= 0) {
+      t.file = FileHandle(files, th);
+      continue;
     }
-    t.file = FileHandle(rt_.files, th);
-    uint8_t head[dbf::kHeaderSize];
-    if (rt_.files.size(th) != int64_t(t.size) ||
-        rt_.files.readAt(th, 0, head, sizeof head) != int64_t(sizeof head) ||
-        le::get16(head + 8) != t.headerLength || le::get16(head + 10) != t.recordLength)
-      return refuse(State::Changed, t.name);
+    const int code = files.error();
+    if (code == OS_SHARING_VIOLATION) return refuse(State::Held, t.name, code);
+    if (code == OS_ACCESS_DENIED) return refuse(State::Denied, t.name, code);
+    if (code != OS_NOT_FOUND && code != OS_PATH_NOT_FOUND) return refuse(State::Failed, t.name, code);
+    changes_.push_back({t.name, Change::Kind::Missing, 0});
   }
-  std::vector<uint8_t> payload;
-  for (const Batch& b : batches_) {
-    if (!checkSpans(b, payload)) return refuse(State::Changed, tables_[size_t(b.table)].name);
+  for (uint32_t i = 0; i < tables_.size(); ++i) {
+    Table& t = tables_[i];
+    if (t.file.ok() && !verify(t, i)) return refuse(State::Failed, t.name, files.error());
+  }
+  if (!changes_.empty()) return refuse(State::Changed, changes_.front().name);
+  if (batches_.empty()) {
+    // Cut off before its first batch: no table byte changed.
+    for (Table& t : tables_) t.file.close();
+    if (!dropJournal()) return refuse(State::Failed, name_, error_);
+    return state_ = State::Nothing;
   }
   return state_ = State::Ready;
 }
 
-// Reads the header and the frames up to the first one that is not whole and
-// this journal's. False when the header itself is not.
+bool JournalRecovery::validFrame(size_t pos, size_t& whole) const {
+  const size_t size = bytes_.size();
+  if (pos > size || size - pos < journal::kFrameHead + journal::kFrameTail) return false;
+  const uint8_t* f = bytes_.data() + pos;
+  if (journal::getU64(f + 8) != nonce_) return false;
+  const uint64_t length = le::get32(f);
+  if (length > size - pos - journal::kFrameHead - journal::kFrameTail) return false;
+  whole = journal::kFrameHead + size_t(length) + journal::kFrameTail;
+  return journal::getU64(f + journal::kFrameHead + length) == journal::checksum(f, journal::kFrameHead + length);
+}
+
+// Reads the frames. A frame that is not valid ends the journal when no
+// valid frame follows it anywhere (the last write, torn); otherwise, and for
+// a valid frame that makes no sense, the journal is damaged: false.
 bool JournalRecovery::readFrames() {
-  const int h = journal_.get();
-  uint8_t head[journal::kHeaderSize];
-  if (journalSize_ < int64_t(sizeof head) || rt_.files.readAt(h, 0, head, sizeof head) != int64_t(sizeof head))
-    return false;
-  if (std::memcmp(head, journal::kMagic, sizeof journal::kMagic) != 0 ||
-      le::get32(head + 8) != journal::kVersion || journal::getU64(head + 24) != journal::checksum(head, 24))
-    return false;
-  const uint64_t nonce = journal::getU64(head + 16);
-  std::vector<uint8_t> frame;
-  int64_t pos = int64_t(journal::kHeaderSize);
-  for (;;) {
-    if (pos + int64_t(journal::kFrameHead + journal::kFrameTail) > journalSize_) break;
-    frame.resize(journal::kFrameHead);
-    if (rt_.files.readAt(h, pos, frame.data(), int64_t(journal::kFrameHead)) != int64_t(journal::kFrameHead)) break;
-    const uint32_t length = le::get32(frame.data());
-    const uint8_t kind = frame[4];
-    if (journal::getU64(frame.data() + 8) != nonce) break;
-    const int64_t whole = int64_t(journal::kFrameHead) + length + int64_t(journal::kFrameTail);
-    if (pos + whole > journalSize_) break;
-    frame.resize(size_t(whole));
-    const int64_t rest = whole - int64_t(journal::kFrameHead);
-    if (rt_.files.readAt(h, pos + int64_t(journal::kFrameHead), frame.data() + journal::kFrameHead, rest) != rest)
-      break;
-    if (journal::getU64(frame.data() + journal::kFrameHead + length) !=
-        journal::checksum(frame.data(), journal::kFrameHead + length))
-      break;
-    const uint8_t* p = frame.data() + journal::kFrameHead;
-    if (kind == journal::kTable) {
-      if (length < journal::kTablePayload) break;
-      const size_t nameLength = le::get16(p + 16);
-      if (le::get16(p) != tables_.size() || journal::kTablePayload + nameLength != length) break;
-      Table t;
-      t.headerLength = le::get16(p + 2);
-      t.recordLength = le::get16(p + 4);
-      t.size = journal::getU64(p + 8);
-      t.name.assign(reinterpret_cast<const char*>(p + journal::kTablePayload), nameLength);
-      if (t.recordLength == 0) break;
-      tables_.push_back(std::move(t));
-    } else if (kind == journal::kBatch) {
-      if (length < journal::kBatchPayload) break;
-      const int table = le::get16(p);
-      if (size_t(table) >= tables_.size()) break;
-      batches_.push_back({pos + int64_t(journal::kFrameHead), length, table});
-    } else {
-      break;
+  size_t pos = journal::kHeaderSize;
+  while (pos < bytes_.size()) {
+    size_t whole = 0;
+    if (!validFrame(pos, whole)) {
+      for (size_t q = pos + 1; q + journal::kFrameHead + journal::kFrameTail <= bytes_.size(); ++q)
+        if (validFrame(q, whole)) return false;
+      return true;
+    }
+    const uint8_t* f = bytes_.data() + pos;
+    const uint32_t length = le::get32(f);
+    const uint8_t* p = f + journal::kFrameHead;
+    if (f[4] == journal::kTable) {
+      if (!readTable(p, length)) return false;
+      tables_.back().sumsAt = pos + journal::kFrameHead + journal::kTablePayload + tables_.back().name.size();
+    } else if (f[4] != journal::kBatch || !readBatch(p, length)) {
+      return false;
     }
     pos += whole;
   }
   return true;
 }
 
-// Reads a batch's payload and checks that its spans fill it exactly and lie
-// within the table's records.
-bool JournalRecovery::checkSpans(const Batch& b, std::vector<uint8_t>& payload) {
-  payload.resize(b.payloadLength);
-  if (rt_.files.readAt(journal_.get(), b.payloadAt, payload.data(), b.payloadLength) != int64_t(b.payloadLength))
+bool JournalRecovery::readTable(const uint8_t* p, uint32_t length) {
+  if (length < journal::kTablePayload || le::get16(p) != tables_.size()) return false;
+  Table t;
+  t.headerLength = le::get16(p + 2);
+  t.recordLength = le::get16(p + 4);
+  t.size = journal::getU64(p + 8);
+  t.records = le::get32(p + 20);
+  t.headerSum = journal::getU64(p + 24);
+  t.tailSum = journal::getU64(p + 32);
+  const size_t nameLength = le::get16(p + 40);
+  if (t.recordLength == 0 || t.headerLength < dbf::kHeaderSize ||
+      uint64_t(length) != journal::kTablePayload + nameLength + 8 * uint64_t(t.records))
     return false;
+  const uint64_t end = t.headerLength + uint64_t(t.records) * t.recordLength;
+  if (end > t.size || t.size - end >= t.recordLength) return false;
+  t.name.assign(reinterpret_cast<const char*>(p + journal::kTablePayload), nameLength);
+  if (!allowed(t.name)) {
+    damage_ = Damage::Names;
+    return false;
+  }
+  tables_.push_back(std::move(t));
+  return true;
+}
+
+// Only the tables the job changes, by a bare name as the file-name settings
+// make it, each once: a journal that names another file, or a path, is not
+// one the job wrote, whatever its checksums say.
+bool JournalRecovery::allowed(const std::string& name) const {
+  const std::string conv = rt_.files.convert(name);
+  if (conv.empty() || conv.find('/') != std::string::npos || name.find('\\') != std::string::npos) return false;
+  for (const Table& t : tables_)
+    if (rt_.files.convert(t.name) == conv) return false;
+  for (const std::string& a : allowed_)
+    if (rt_.files.convert(a) == conv) return true;
+  return false;
+}
+
+bool JournalRecovery::readBatch(const uint8_t* p, uint32_t length) {
+  if (length < journal::kBatchPayload) return false;
+  Batch b;
+  b.table = le::get16(p);
+  if (size_t(b.table) >= tables_.size()) return false;
   const Table& t = tables_[size_t(b.table)];
-  const uint32_t count = le::get32(payload.data() + 4);
+  const uint32_t count = le::get32(p + 4);
+  if (count == 0 || count > length / journal::kSpanHead) return false;
+  b.spans.reserve(count);
+  const uint32_t number = uint32_t(batches_.size());
   size_t at = journal::kBatchPayload;
   for (uint32_t i = 0; i < count; ++i) {
-    if (at + journal::kSpanHead > payload.size()) return false;
-    const uint8_t* s = payload.data() + at;
-    const uint32_t recno = le::get32(s);
-    const uint32_t offset = le::get16(s + 4), length = le::get16(s + 6);
-    if (recno == 0 || length == 0 || offset + length > t.recordLength) return false;
-    const uint64_t end = t.headerLength + uint64_t(recno) * t.recordLength;
-    if (end > t.size) return false;
-    at += journal::kSpanHead + length;
+    if (length - at < journal::kSpanHead) return false;
+    const uint8_t* s = p + at;
+    Span span{le::get32(s), le::get16(s + 4), le::get16(s + 6), s + journal::kSpanHead, number};
+    if (span.recno == 0 || span.recno > t.records || span.length == 0 ||
+        span.offset + span.length > t.recordLength || length - at - journal::kSpanHead < 2 * size_t(span.length))
+      return false;
+    b.spans.push_back(span);
+    at += journal::kSpanHead + 2 * size_t(span.length);
   }
-  return at == payload.size();
+  if (at != length) return false;
+  batches_.push_back(std::move(b));
+  return true;
+}
+
+// Checks a table against its frame and the batches: its size, header and
+// tail as they were, and every record in a state the pass can have left it
+// in, and undone, what it was before the pass. Records that are not go into
+// changes_. False only when the table cannot be read.
+bool JournalRecovery::verify(Table& t, uint32_t number) {
+  Files& files = rt_.files;
+  const int h = t.file.get();
+  const uint32_t rec = t.recordLength;
+  auto layoutChanged = [&] {
+    changes_.push_back({t.name, Change::Kind::Layout, 0});
+    return true;
+  };
+  const int64_t size = files.size(h);
+  if (size < 0) return false;
+  if (uint64_t(size) != t.size) return layoutChanged();
+  std::vector<uint8_t> bytes(t.headerLength);
+  if (files.readAt(h, 0, bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size())) return false;
+  if (journal::checksum(bytes.data(), bytes.size()) != t.headerSum) return layoutChanged();
+  const uint64_t tailAt = t.headerLength + uint64_t(t.records) * rec;
+  bytes.resize(size_t(t.size - tailAt));
+  if (files.readAt(h, int64_t(tailAt), bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size())) return false;
+  if (journal::checksum(bytes.data(), bytes.size()) != t.tailSum) return layoutChanged();
+
+  // The table's spans by record, in the order they were made.
+  std::vector<const Span*> spans;
+  for (const Batch& b : batches_)
+    if (uint32_t(b.table) == number)
+      for (const Span& s : b.spans) spans.push_back(&s);
+  std::stable_sort(spans.begin(), spans.end(), [](const Span* a, const Span* b) { return a->recno < b->recno; });
+
+  const uint8_t* sums = bytes_.data() + t.sumsAt;
+  // A megabyte of records at a time, or the table when it is smaller.
+  const uint32_t per = std::max<uint32_t>(1, std::min<uint32_t>(t.records, uint32_t((1u << 20) / rec)));
+  bytes.resize(size_t(per) * rec);
+  std::vector<uint8_t> states;
+  uint64_t changed = 0;
+  size_t next = 0;
+  for (uint32_t first = 0; first < t.records; first += per) {
+    const uint32_t n = std::min(per, t.records - first);
+    const uint64_t chunkAt = t.headerLength + uint64_t(first) * rec;
+    if (files.readAt(h, int64_t(chunkAt), bytes.data(), int64_t(n) * rec) != int64_t(n) * rec) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t recno = first + i + 1;
+      uint8_t* now = bytes.data() + size_t(i) * rec;
+      bool known = true;
+      if (next < spans.size() && spans[next]->recno == recno) {
+        size_t end = next;
+        uint32_t low = rec, high = 0;
+        for (; end < spans.size() && spans[end]->recno == recno; ++end) {
+          low = std::min(low, spans[end]->offset);
+          high = std::max(high, spans[end]->offset + spans[end]->length);
+        }
+        // The states the record had on the disk, over the bytes the pass
+        // changed: before the pass (each byte as its first change found
+        // it), then after each batch that changed it.
+        const uint32_t width = high - low;
+        states.assign(now + low, now + high);
+        for (size_t k = end; k-- > next;)
+          std::memcpy(states.data() + (spans[k]->offset - low), spans[k]->before, spans[k]->length);
+        for (size_t k = next; k < end; ++k) {
+          if (k == next || spans[k]->batch != spans[k - 1]->batch) {
+            const size_t last = states.size();
+            states.resize(last + width);
+            std::memcpy(states.data() + last, states.data() + last - width, width);
+          }
+          std::memcpy(states.data() + (states.size() - width) + (spans[k]->offset - low),
+                      spans[k]->before + spans[k]->length, spans[k]->length);
+        }
+        // Page by page of the file, the record must hold one of them.
+        const uint64_t at = chunkAt + uint64_t(i) * rec;
+        for (uint32_t from = low; from < high && known;) {
+          const uint32_t to = uint32_t(std::min<uint64_t>(high, ((at + from) / kPage + 1) * kPage - at));
+          bool one = false;
+          for (size_t s = 0; s < states.size() && !one; s += width)
+            one = std::memcmp(now + from, states.data() + s + (from - low), to - from) == 0;
+          known = one;
+          from = to;
+        }
+        // Undone, it must be the record before the pass.
+        std::memcpy(now + low, states.data(), width);
+        next = end;
+      }
+      if (!known || journal::checksum(now, rec) != journal::getU64(sums + 8 * size_t(recno - 1))) ++changed;
+    }
+  }
+  if (changed) changes_.push_back({t.name, Change::Kind::Records, changed});
+  return true;
 }
 
 JournalRecovery::State JournalRecovery::apply() {
   if (state_ != State::Ready) return state_;
-  std::vector<uint8_t> payload;
   for (size_t i = batches_.size(); i-- > 0;) {
     const Batch& b = batches_[i];
-    payload.resize(b.payloadLength);
-    if (rt_.files.readAt(journal_.get(), b.payloadAt, payload.data(), b.payloadLength) != int64_t(b.payloadLength))
-      return refuse(State::Failed, name_, rt_.files.error());
-    if (!undo(b, payload)) return refuse(State::Failed, tables_[size_t(b.table)].name, rt_.files.error());
+    if (!undo(b)) return refuse(State::Failed, tables_[size_t(b.table)].name, rt_.files.error());
   }
+  // The old bytes are on the disk before the journal goes: a power cut
+  // after its deletion must not lose the undoing.
   for (Table& t : tables_) {
     if (!t.file.ok()) continue;
-    if (!rt_.files.commit(t.file.get())) return refuse(State::Failed, t.name, rt_.files.error());
+    if (t.changed && !rt_.files.commit(t.file.get())) return refuse(State::Failed, t.name, rt_.files.error());
     t.file.close();
   }
-  dropJournal();
+  if (!dropJournal()) return refuse(State::Failed, name_, error_);
   return state_ = State::Done;
 }
 
 // Writes back one batch's bytes, its spans in reverse order.
-bool JournalRecovery::undo(const Batch& b, std::vector<uint8_t>& payload) {
+bool JournalRecovery::undo(const Batch& b) {
   const Table& t = tables_[size_t(b.table)];
   const int h = t.file.get();
-  std::vector<Span> spans;
-  const uint32_t count = le::get32(payload.data() + 4);
-  spans.reserve(count);
+  if (b.spans.empty()) return true;
+  auto pos = [&](const Span& s) {
+    return t.headerLength + uint64_t(s.recno - 1) * t.recordLength + s.offset;
+  };
   uint64_t low = UINT64_MAX, high = 0;
-  size_t at = journal::kBatchPayload;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* s = payload.data() + at;
-    const uint32_t recno = le::get32(s);
-    const uint32_t length = le::get16(s + 6);
-    const uint64_t pos = t.headerLength + uint64_t(recno - 1) * t.recordLength + le::get16(s + 4);
-    spans.push_back({pos, length, s + journal::kSpanHead});
-    low = std::min(low, pos);
-    high = std::max(high, pos + length);
-    at += journal::kSpanHead + length;
+  for (const Span& s : b.spans) {
+    low = std::min(low, pos(s));
+    high = std::max(high, pos(s) + s.length);
   }
-  if (spans.empty()) return true;
-  undone_ += spans.size();
+  undone_ += b.spans.size();
   if (high - low <= kRangeInMemory) {
     std::vector<uint8_t> range(size_t(high - low));
     const int64_t n = int64_t(range.size());
     if (rt_.files.readAt(h, int64_t(low), range.data(), n) != n) return false;
-    for (size_t i = spans.size(); i-- > 0;)
-      std::memcpy(range.data() + (spans[i].pos - low), spans[i].bytes, spans[i].length);
+    for (size_t i = b.spans.size(); i-- > 0;)
+      std::memcpy(range.data() + (pos(b.spans[i]) - low), b.spans[i].before, b.spans[i].length);
     return rt_.files.writeAt(h, int64_t(low), range.data(), n) == n;
   }
-  for (size_t i = spans.size(); i-- > 0;) {
-    if (rt_.files.writeAt(h, int64_t(spans[i].pos), spans[i].bytes, spans[i].length) != int64_t(spans[i].length))
-      return false;
+  for (size_t i = b.spans.size(); i-- > 0;) {
+    const Span& s = b.spans[i];
+    if (rt_.files.writeAt(h, int64_t(pos(s)), s.before, s.length) != int64_t(s.length)) return false;
   }
   return true;
 }

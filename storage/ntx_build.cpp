@@ -53,7 +53,7 @@ Builder::Builder(CoreRuntime& rt, const CreateOptions& options, int handle, std:
       options_(options),
       handle_(handle),
       fileName_(std::move(fileName)),
-      sorter_(rt, options.key.length, options.descending, options.recordCount) {
+      sorter_(rt, options.key.length, options.descending, options.recordCount, fileName_) {
   geo_.keyLength = options.key.length;
   geo_.maxKeys = maxKeysFor(options.key.length);
   if (!options.custom && options.recordCount > 0) pending_.reserve(kWriteBatch * kBlockSize);
@@ -128,6 +128,7 @@ std::unique_ptr<Index> Builder::finish() {
       }
       place(key, recno);
     }
+    if (sorter_.failed()) failed_ = true;
     writePending();
   }
   sorter_.close();

@@ -40,8 +40,12 @@ class Builder {
   // keep that order). A custom order takes no entries.
   void add(std::string_view key, uint32_t recno);
   // Writes the tree and the header; the index stays open, exclusive and
-  // writable. nullptr after a reported write failure.
+  // writable. nullptr after a reported write failure, or when the sort
+  // failed.
   std::unique_ptr<Index> finish();
+  // The sort's temporary file failed and the user answered Default: the
+  // build can only be given up (the driver erases the file).
+  bool sortFailed() const { return sorter_.failed(); }
 
   const std::string& fileName() const { return fileName_; }
   size_t runSize() const { return sorter_.runSize(); }

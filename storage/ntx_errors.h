@@ -15,9 +15,9 @@ void reportCorruption(CoreRuntime& rt, const std::string& fileName, int oscode =
                       SourceLocation where = SourceLocation::current());
 // 24/1011 "Write error" for an index file; neither retry nor default.
 void reportWriteError(CoreRuntime& rt, const std::string& fileName, int oscode);
-// Ends the program at once with an unrecoverable-error message: failures of
-// the build's temporary file and lock-counter inconsistencies, which correct
-// use never produces and after which nothing sensible can go on.
+// Ends the program at once with an unrecoverable-error message: lock-counter
+// inconsistencies, which correct use never produces and after which nothing
+// sensible can go on.
 [[noreturn]] void fatalError(CoreRuntime& rt, const std::string& what);
 
 }  // namespace ntx

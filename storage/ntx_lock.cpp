@@ -46,19 +46,17 @@ bool IndexLocks::acquire(bool exclusive) {
   };
   if (base == 0) return lockFailure();
   bool pooled = scheme_ == 2 || scheme_ == 4;
-  if (exclusive) {
-    heldOffset_ = base;
-    heldLength_ = pooled ? kPool + 1 : 1;
-  } else {
-    heldOffset_ = pooled ? base + 1 + rng_() % kPool : base;
-    heldLength_ = 1;
-  }
-  if (!rt.files.lock(pager_.handle(), heldOffset_, heldLength_, exclusive, true)) {
-    // Waiting never ends in a refusal; this is a handle that cannot take
-    // the lock at all (a write lock on a read-only file, say).
-    heldLength_ = 0;
+  const uint64_t offset = exclusive || !pooled ? base : base + 1 + rng_() % kPool;
+  const uint64_t length = exclusive && pooled ? kPool + 1 : 1;
+  // The wait may end the program (a user break): nothing counts as held
+  // until the lock is.
+  if (!rt.files.lock(pager_.handle(), offset, length, exclusive, true)) {
+    // A handle that cannot take the lock at all (a write lock on a
+    // read-only file, say), or a wait given up while the program ends.
     return lockFailure();
   }
+  heldOffset_ = offset;
+  heldLength_ = length;
   if (!pager_.rereadHeader()) {
     rt.files.unlock(pager_.handle(), heldOffset_, heldLength_);
     heldLength_ = 0;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/core_runtime.h"
-#include "storage/ntx_errors.h"
 #include "storage/ntx_format.h"
 
 namespace ntx {
@@ -30,8 +30,12 @@ size_t runSizeFor(uint64_t count, int keyLength) {
   return size_t(std::min(run, n));
 }
 
-Sorter::Sorter(CoreRuntime& rt, int keyLength, bool descending, uint64_t expectedCount)
-    : rt_(rt), keyLength_(keyLength), descending_(descending), expected_(std::max<uint64_t>(expectedCount, 1)) {
+Sorter::Sorter(CoreRuntime& rt, int keyLength, bool descending, uint64_t expectedCount, std::string forFile)
+    : rt_(rt),
+      keyLength_(keyLength),
+      descending_(descending),
+      expected_(std::max<uint64_t>(expectedCount, 1)),
+      forFile_(std::move(forFile)) {
   const size_t minimum = std::min<size_t>(ceilSqrt(std::max<uint64_t>(expectedCount, 1)),
                                           runSizeFor(expectedCount, keyLength));
   runSize_ = runSizeFor(expectedCount, keyLength);
@@ -73,7 +77,23 @@ int Sorter::compareRest(const uint8_t* a, const uint8_t* b) const {
   return descending_ ? -r : r;
 }
 
+bool Sorter::retryTemp(int gencode, int subcode) {
+  ErrorReport r;
+  r.subsystem = "DBFNTX";
+  r.gencode = gencode;
+  r.subcode = subcode;
+  r.filename = tempPath_;
+  // Before the file exists it has no name to show.
+  if (r.filename.empty()) r.operation = "temporary file for " + (forFile_.empty() ? "an index" : forFile_);
+  r.oscode = rt_.files.error();
+  r.canRetry = r.canDefault = true;
+  if (rt_.raise(std::move(r)) == ErrorAction::Retry) return true;
+  failed_ = true;
+  return false;
+}
+
 void Sorter::add(const uint8_t* key, uint32_t recno) {
+  if (failed_) return;
   uint8_t* e = entry(collected_);
   std::memcpy(e, key, size_t(keyLength_));
   le::put32(e + keyLength_, recno);
@@ -94,9 +114,12 @@ void Sorter::sortRun() {
 }
 
 void Sorter::spillRun() {
-  if (tempHandle_ < 0) {
+  while (tempHandle_ < 0) {
     tempHandle_ = rt_.files.createTemp(tempPath_);
-    if (tempHandle_ < 0) fatalError(rt_, "cannot create the temporary sort file");
+    if (tempHandle_ < 0) {
+      tempPath_.clear();
+      if (!retryTemp(EG_CREATE, 1006)) return;
+    }
   }
   // Lay the run out in key order in the second half of the buffer and write
   // it with one call.
@@ -104,8 +127,9 @@ void Sorter::spillRun() {
   uint8_t* out = buffer_.data() + runSize_ * es;
   for (size_t i = 0; i < collected_; ++i) std::memcpy(out + i * es, entry(keys_[i].index), es);
   int64_t bytes = int64_t(collected_ * es);
-  if (rt_.files.writeAt(tempHandle_, int64_t(spilled_ * es), out, bytes) != bytes)
-    fatalError(rt_, "cannot write the temporary sort file");
+  // Written again whole on Retry: the same bytes at the same place.
+  while (rt_.files.writeAt(tempHandle_, int64_t(spilled_ * es), out, bytes) != bytes)
+    if (!retryTemp(EG_WRITE, 1011)) return;
   runs_.push_back(Run{spilled_, collected_, 0, 0, 0, 0});
   spilled_ += collected_;
   collected_ = 0;
@@ -125,6 +149,7 @@ void Sorter::spillRun() {
 void Sorter::finish() {
   if (finished_) return;
   finished_ = true;
+  if (failed_) return;
   if (runs_.empty()) {
     sortRun();
     outPos_ = 0;
@@ -133,6 +158,7 @@ void Sorter::finish() {
   if (collected_ > 0) {
     sortRun();
     spillRun();
+    if (failed_) return;
   }
   std::vector<SortKey>().swap(keys_);
   // Equal shares of the buffer for every run.
@@ -176,9 +202,8 @@ bool Sorter::refill(size_t r) {
   const size_t es = entrySize();
   size_t n = size_t(std::min<uint64_t>(left, shareSize_));
   int64_t bytes = int64_t(n * es);
-  if (rt_.files.readAt(tempHandle_, int64_t((run.start + run.read) * es), entry(run.bufBegin), bytes) !=
-      bytes)
-    fatalError(rt_, "cannot read the temporary sort file");
+  while (rt_.files.readAt(tempHandle_, int64_t((run.start + run.read) * es), entry(run.bufBegin), bytes) != bytes)
+    if (!retryTemp(EG_READ, 1010)) return false;
   run.read += n;
   run.bufPos = run.bufBegin;
   run.bufEnd = run.bufBegin + n;
@@ -203,6 +228,7 @@ void Sorter::replay(uint32_t run) {
 
 bool Sorter::next(const uint8_t*& key, uint32_t& recno) {
   if (!finished_) finish();
+  if (failed_) return false;
   if (runs_.empty()) {
     if (outPos_ >= keys_.size()) return false;
     key = entry(keys_[outPos_++].index);
@@ -218,7 +244,7 @@ bool Sorter::next(const uint8_t*& key, uint32_t& recno) {
       current_[winner_] = prefixOf(entry(run.bufPos));
     replay(winner_);
   }
-  if (exhausted_[winner_]) return false;
+  if (failed_ || exhausted_[winner_]) return false;
   key = entry(runs_[winner_].bufPos);
   recno = le::get32(key + keyLength_);
   advancePending_ = true;

@@ -6,8 +6,11 @@
 // doubled size stays below 1,048,576 / (key length + 4), capped at N. A full
 // run is sorted and appended to a temporary file; at the end the runs are
 // merged back from that file in equal shares of the buffer, the earliest run
-// winning ties. A single run is never written out. Failures of the temporary
-// file end the program.
+// winning ties. A single run is never written out. A failure of the temporary
+// file (it cannot be created, written or read back: a full or missing
+// temporary directory) goes to the error service like any file's, with Retry,
+// which repeats the call, and Default, which gives the sort up: failed() is
+// then true, and the build fails without effect.
 //
 // Speed: a run is sorted as (first eight key bytes as one integer, position)
 // pairs, so most comparisons are one integer compare and the rest of the key
@@ -30,7 +33,9 @@ size_t runSizeFor(uint64_t count, int keyLength);
 
 class Sorter {
  public:
-  Sorter(CoreRuntime& rt, int keyLength, bool descending, uint64_t expectedCount);
+  // `forFile` names the index being built, for the reports of the
+  // temporary file.
+  Sorter(CoreRuntime& rt, int keyLength, bool descending, uint64_t expectedCount, std::string forFile = {});
   ~Sorter();
   Sorter(const Sorter&) = delete;
   Sorter& operator=(const Sorter&) = delete;
@@ -39,8 +44,12 @@ class Sorter {
   void add(const uint8_t* key, uint32_t recno);
   // Ends the input; next() then yields the entries in order.
   void finish();
-  // The next entry, or false at the end. `key` stays valid until the next call.
+  // The next entry, or false at the end (or when the sort failed). `key`
+  // stays valid until the next call.
   bool next(const uint8_t*& key, uint32_t& recno);
+  // The temporary file failed and the user answered Default: the entries
+  // are lost, add() and next() do nothing.
+  bool failed() const { return failed_; }
 
   // Deletes the temporary file (also done by the destructor).
   void close();
@@ -70,6 +79,9 @@ class Sorter {
   void sortRun();
   void spillRun();
   bool refill(size_t run);
+  // Reports a failed call on the temporary file; true when it is to be
+  // tried again, else the sort has failed.
+  bool retryTemp(int gencode, int subcode);
   // Whether run a's current entry goes before run b's (an exhausted run
   // after everything; on a tie the earlier run).
   bool before(uint32_t a, uint32_t b);
@@ -84,6 +96,8 @@ class Sorter {
   std::vector<SortKey> keys_;    // the collected run's sort keys, sorted by sortRun()
   size_t collected_ = 0;
   bool finished_ = false;
+  bool failed_ = false;
+  std::string forFile_;
 
   // Temporary file of spilled runs.
   int tempHandle_ = -1;

@@ -1,11 +1,13 @@
 #include "storage/rollback_journal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
 
 #include "core/core_runtime.h"
 #include "storage/dbf_area.h"
+#include "storage/dbf_format.h"
 #include "storage/journal_format.h"
 
 namespace {
@@ -26,30 +28,94 @@ void frameHead(std::vector<uint8_t>& f, uint8_t kind, uint64_t nonce) {
   journal::putU64(f.data() + 8, nonce);
 }
 
+// A temporary journal left by a run that stopped while creating its journal
+// may go: it never had a table under it. It is known for one only when it
+// is empty (stopped before its header) or its header is a journal's;
+// anything else under that name is not ours to delete.
+bool leftoverOfOurs(Files& files, const std::string& temp) {
+  os::EntryKind kind;
+  if (!files.kindOf(temp, kind) || kind != os::EntryKind::File) return false;
+  FileHandle f(files, files.open(temp, FO_READ | FO_EXCLUSIVE));
+  if (!f.ok()) return false;
+  const int64_t size = files.size(f.get());
+  uint8_t head[journal::kHeaderSize];
+  if (size == 0) return true;
+  return size >= int64_t(sizeof head) && files.readAt(f.get(), 0, head, sizeof head) == int64_t(sizeof head) &&
+         journal::headerIsOurs(head);
+}
+
 }  // namespace
 
-std::shared_ptr<RollbackJournal> RollbackJournal::create(CoreRuntime& rt, std::string_view name, int& oscode) {
+std::string RollbackJournal::temporaryName(std::string_view name) {
+  const size_t slash = name.find_last_of("/\\");
+  const size_t dot = name.find_last_of('.');
+  std::string base(dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)
+                       ? name.substr(0, dot)
+                       : name);
+  return base + ".jrt";
+}
+
+std::shared_ptr<RollbackJournal> RollbackJournal::create(CoreRuntime& rt, std::string_view name, int& oscode,
+                                                         std::string* failedFile) {
+  Files& files = rt.files;
+  const std::string journalName(name), temp = temporaryName(name);
+  auto refuse = [&](int code, const std::string& file) {
+    oscode = code ? code : OS_GENERAL;
+    if (failedFile) *failedFile = file;
+    return std::shared_ptr<RollbackJournal>();
+  };
   oscode = 0;
-  int h = rt.files.createNew(name);
-  if (h < 0) {
-    oscode = rt.files.error();
-    return nullptr;
+  // Whatever stands under the journal's name is an earlier pass's journal,
+  // or not ours: it is never replaced.
+  os::EntryKind kind;
+  if (!files.kindOf(journalName, kind)) return refuse(files.error(), journalName);
+  if (kind != os::EntryKind::Missing) return refuse(OS_FILE_EXISTS, journalName);
+
+  int h = files.createNew(temp);
+  int code = files.error();
+  if (h < 0 && code == OS_FILE_EXISTS && leftoverOfOurs(files, temp) && files.erase(temp)) {
+    h = files.createNew(temp);
+    code = files.error();
   }
-  uint64_t nonce = freshNonce();
-  uint8_t head[journal::kHeaderSize] = {};
-  std::memcpy(head, journal::kMagic, sizeof journal::kMagic);
-  le::put32(head + 8, journal::kVersion);
-  journal::putU64(head + 16, nonce);
-  journal::putU64(head + 24, journal::checksum(head, 24));
-  bool ok = rt.files.writeAt(h, 0, head, sizeof head) == int64_t(sizeof head) && rt.files.commit(h) &&
-            rt.files.syncDirectoryOf(name);
+  if (h < 0) return refuse(code, temp);
+  const uint64_t nonce = freshNonce();
+  uint8_t head[journal::kHeaderSize];
+  journal::putHeader(head, journal::kOpen, nonce);
+  bool ok = files.writeAt(h, 0, head, sizeof head) == int64_t(sizeof head) && files.commit(h);
+  code = files.error();
+  // Closed before the rename: Windows renames no file that is open.
+  if (!files.close(h) && ok) {
+    ok = false;
+    code = files.error();
+  }
   if (!ok) {
-    oscode = rt.files.error();
-    rt.files.close(h);
-    rt.files.erase(name);
-    return nullptr;
+    files.erase(temp);
+    return refuse(code, temp);
   }
-  return std::shared_ptr<RollbackJournal>(new RollbackJournal(rt, h, std::string(name), nonce));
+  // A rename replaces what has the new name: a journal that appeared
+  // meanwhile (another run of the program) must stay.
+  if (!files.kindOf(journalName, kind) || kind != os::EntryKind::Missing) {
+    files.erase(temp);
+    return refuse(OS_FILE_EXISTS, journalName);
+  }
+  if (!files.rename(temp, journalName)) {
+    code = files.error();
+    files.erase(temp);
+    return refuse(code, journalName);
+  }
+  // Until the directory is synced a power cut may lose the name; a pass
+  // must not begin before the journal is sure to be found. A journal left
+  // here has no table frame: the next run removes it.
+  if (!files.syncDirectoryOf(journalName)) return refuse(files.error(), journalName);
+  h = files.open(journalName, FO_READWRITE | FO_EXCLUSIVE);
+  if (h < 0) return refuse(files.error(), journalName);
+  uint8_t check[journal::kHeaderSize];
+  if (files.readAt(h, 0, check, sizeof check) != int64_t(sizeof check) ||
+      std::memcmp(check, head, sizeof head) != 0) {
+    files.close(h);
+    return refuse(OS_FILE_EXISTS, journalName);
+  }
+  return std::shared_ptr<RollbackJournal>(new RollbackJournal(rt, h, journalName, nonce));
 }
 
 RollbackJournal::RollbackJournal(CoreRuntime& rt, int handle, std::string name, uint64_t nonce)
@@ -65,39 +131,91 @@ bool RollbackJournal::fail(int oscode) {
   return false;
 }
 
+bool RollbackJournal::write(const uint8_t* bytes, size_t n) {
+  if (rt_.files.writeAt(handle_, end_, bytes, int64_t(n)) != int64_t(n)) return fail(rt_.files.error());
+  end_ += int64_t(n);
+  return true;
+}
+
 bool RollbackJournal::append(std::vector<uint8_t>& frame) {
   const size_t payload = frame.size() - journal::kFrameHead;
   le::put32(frame.data(), uint32_t(payload));
   frame.resize(frame.size() + journal::kFrameTail);
   journal::putU64(frame.data() + journal::kFrameHead + payload,
                   journal::checksum(frame.data(), journal::kFrameHead + payload));
-  int64_t n = int64_t(frame.size());
-  if (rt_.files.writeAt(handle_, end_, frame.data(), n) != n) return fail(rt_.files.error());
-  end_ += n;
-  return true;
+  return write(frame.data(), frame.size());
 }
 
 bool RollbackJournal::attach(DbfArea& table) {
   if (failed_ || handle_ < 0) return false;
   if (!table.isOpen() || table.isShared() || table.isReadOnly()) return fail(OS_ACCESS_DENIED);
-  int64_t size = rt_.files.size(table.dataHandle());
-  if (size < 0) return fail(rt_.files.error());
+  // The journal names a table the way the next run will look for it: a
+  // bare name in the current directory, converted like every file name.
+  const std::string name = rt_.files.convert(table.fileName());
+  if (name.empty() || name.find('/') != std::string::npos || name.size() > 255) return fail(OS_ACCESS_DENIED);
   const int number = int(tables_.size());
-  const std::string& name = table.fileName();
-  std::vector<uint8_t> f;
-  frameHead(f, journal::kTable, nonce_);
-  f.resize(journal::kFrameHead + journal::kTablePayload + name.size(), 0);
-  uint8_t* p = f.data() + journal::kFrameHead;
-  le::put16(p, uint16_t(number));
-  le::put16(p + 2, table.headerLength());
-  le::put16(p + 4, table.recordLength());
-  journal::putU64(p + 8, uint64_t(size));
-  le::put16(p + 16, uint16_t(name.size()));
-  std::memcpy(p + journal::kTablePayload, name.data(), name.size());
-  if (!append(f)) return false;
+  if (!writeTableFrame(table, name, number)) return false;
+  if (!rt_.files.commit(handle_)) return fail(rt_.files.error());
   tables_.emplace_back();
   startBatch(tables_.back(), number);
   return table.attachJournal(shared_from_this(), number);
+}
+
+// The table frame, written in pieces: a table of millions of records has a
+// checksum each, read and written a megabyte at a time.
+bool RollbackJournal::writeTableFrame(DbfArea& table, const std::string& name, int number) {
+  Files& files = rt_.files;
+  const int h = table.dataHandle();
+  const int64_t size = files.size(h);
+  if (size < 0) return fail(files.error());
+  const uint32_t hdr = table.headerLength(), rec = table.recordLength();
+  if (rec == 0 || hdr < dbf::kHeaderSize || uint64_t(size) < hdr) return fail(OS_GENERAL);
+  const uint64_t records = (uint64_t(size) - hdr) / rec;
+  const uint64_t payload = journal::kTablePayload + name.size() + 8 * records;
+  if (records > UINT32_MAX || payload > UINT32_MAX) return fail(OS_GENERAL);
+
+  std::vector<uint8_t> head(hdr);
+  if (files.readAt(h, 0, head.data(), hdr) != int64_t(hdr)) return fail(files.error());
+  const uint64_t tailAt = hdr + records * rec;
+  std::vector<uint8_t> tail(size_t(uint64_t(size) - tailAt));
+  if (files.readAt(h, int64_t(tailAt), tail.data(), int64_t(tail.size())) != int64_t(tail.size()))
+    return fail(files.error());
+
+  std::vector<uint8_t> f;
+  frameHead(f, journal::kTable, nonce_);
+  le::put32(f.data(), uint32_t(payload));
+  f.resize(journal::kFrameHead + journal::kTablePayload + name.size(), 0);
+  uint8_t* p = f.data() + journal::kFrameHead;
+  le::put16(p, uint16_t(number));
+  le::put16(p + 2, uint16_t(hdr));
+  le::put16(p + 4, uint16_t(rec));
+  p[6] = head[0];
+  journal::putU64(p + 8, uint64_t(size));
+  le::put32(p + 16, le::get32(head.data() + 4));
+  le::put32(p + 20, uint32_t(records));
+  journal::putU64(p + 24, journal::checksum(head.data(), head.size()));
+  journal::putU64(p + 32, journal::checksum(tail.data(), tail.size()));
+  le::put16(p + 40, uint16_t(name.size()));
+  std::memcpy(p + journal::kTablePayload, name.data(), name.size());
+  journal::Checksum sum(journal::kFrameHead + payload);
+  sum.add(f.data(), f.size());
+  if (!write(f.data(), f.size())) return false;
+
+  const uint32_t per =
+      std::max<uint32_t>(1, uint32_t(std::min<uint64_t>(records, (1u << 20) / rec)));
+  std::vector<uint8_t> bytes(size_t(per) * rec), sums(size_t(per) * 8);
+  for (uint64_t first = 0; first < records; first += per) {
+    const uint32_t n = uint32_t(std::min<uint64_t>(per, records - first));
+    const int64_t want = int64_t(n) * rec;
+    if (files.readAt(h, int64_t(hdr + first * rec), bytes.data(), want) != want) return fail(files.error());
+    for (uint32_t i = 0; i < n; ++i)
+      journal::putU64(sums.data() + 8 * size_t(i), journal::checksum(bytes.data() + size_t(i) * rec, rec));
+    sum.add(sums.data(), size_t(n) * 8);
+    if (!write(sums.data(), size_t(n) * 8)) return false;
+  }
+  uint8_t check[journal::kFrameTail];
+  journal::putU64(check, sum.value());
+  return write(check, sizeof check);
 }
 
 void RollbackJournal::startBatch(Table& t, int table) {
@@ -107,16 +225,18 @@ void RollbackJournal::startBatch(Table& t, int table) {
   t.spans = 0;
 }
 
-void RollbackJournal::noteChange(int table, uint32_t recno, uint32_t offset, uint32_t length, const uint8_t* before) {
+void RollbackJournal::noteChange(int table, uint32_t recno, uint32_t offset, uint32_t length, const uint8_t* before,
+                                 const uint8_t* after) {
   if (table < 0 || size_t(table) >= tables_.size()) return;
   std::vector<uint8_t>& b = tables_[size_t(table)].pending;
   size_t at = b.size();
-  b.resize(at + journal::kSpanHead + length);
+  b.resize(at + journal::kSpanHead + 2 * size_t(length));
   uint8_t* p = b.data() + at;
   le::put32(p, recno);
   le::put16(p + 4, uint16_t(offset));
   le::put16(p + 6, uint16_t(length));
   std::memcpy(p + journal::kSpanHead, before, length);
+  std::memcpy(p + journal::kSpanHead + length, after, length);
   ++tables_[size_t(table)].spans;
 }
 
@@ -151,12 +271,27 @@ bool RollbackJournal::complete() const {
 
 bool RollbackJournal::finish() {
   if (handle_ < 0) return false;
+  // A table that did not reach the disk whole keeps the journal open: the
+  // next run undoes the pass.
   if (!complete()) {
     if (!failed_) error_ = OS_GENERAL;
     return false;
   }
+  uint8_t head[journal::kHeaderSize];
+  journal::putHeader(head, journal::kCommitted, nonce_);
+  // Failing, the commit may be tried again: the pass stays complete.
+  if (rt_.files.writeAt(handle_, 0, head, sizeof head) != int64_t(sizeof head) || !rt_.files.commit(handle_)) {
+    error_ = rt_.files.error() ? rt_.files.error() : OS_GENERAL;
+    return false;
+  }
+  // The commit is on the disk: nothing of what follows can undo the pass
+  // any more. A failed close has lost nothing (the data was synced); a
+  // delete refused (another run looking at the journal, a program holding
+  // it for a moment) or a directory not synced leaves a committed journal,
+  // which the next run removes. Missing, it was removed by another run.
   rt_.files.close(handle_);
   handle_ = -1;
-  if (!rt_.files.erase(name_) || !rt_.files.syncDirectoryOf(name_)) return fail(rt_.files.error());
+  if (rt_.files.erase(name_) || rt_.files.error() == OS_NOT_FOUND) removed_ = rt_.files.syncDirectoryOf(name_);
+  if (!removed_) error_ = rt_.files.error();
   return true;
 }

@@ -20,17 +20,23 @@ void sayAt(Runtime& rt, int row, int col, std::string_view text) {
   rt.screen.flush();
 }
 
-// Steps shared by both windows: cleared box, double frame, centred text.
-void drawWindow(Runtime& rt, std::string_view text) {
+// Steps shared by the windows: cleared box, double frame, centred lines
+// (one stands on row 17).
+void drawWindow(Runtime& rt, const std::vector<std::string_view>& lines) {
   SETCOLOR(rt, "");
   SCROLL(rt, 15, 30, 19, 72);
   SETPOS(rt, 15, 30);
   SETCOLOR(rt, "0/7");
   DISPBOX(rt, 15, 30, 19, 72, B_DOUBLE);
   SETCOLOR(rt, "W+/N");
-  int offset = (41 - int(text.size())) / 2;  // C++ division cuts toward zero
-  sayAt(rt, 17, 31 + offset, text);
+  int row = 17 - int(lines.size()) / 2;
+  for (std::string_view text : lines) {
+    int offset = (41 - int(text.size())) / 2;  // C++ division cuts toward zero
+    sayAt(rt, row++, 31 + offset, text);
+  }
 }
+
+void drawWindow(Runtime& rt, std::string_view text) { drawWindow(rt, std::vector<std::string_view>{text}); }
 
 }  // namespace
 
@@ -91,4 +97,14 @@ bool _OKNO_(Runtime& rt, std::string_view message, const Value&) {
   SETCOLOR(rt, colors);
   SETPOS(rt, row, col);
   return true;
+}
+
+void messageWindow(Runtime& rt, const std::vector<std::string>& lines) {
+  int row = ROW(rt), col = COL(rt);
+  std::string colors = SETCOLOR(rt);
+  std::vector<std::string_view> shown;
+  for (size_t i = 0; i < lines.size() && i < 3; ++i) shown.push_back(lines[i]);
+  drawWindow(rt, shown);
+  SETCOLOR(rt, colors);
+  SETPOS(rt, row, col);
 }

@@ -2,7 +2,9 @@
 // place (rows 15-19, columns 30-72, double frame).
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/value.h"
 
@@ -15,3 +17,6 @@ bool OKNO(Runtime& rt, std::string_view question, std::string_view defaultAnswer
 bool _OKNO_(Runtime& rt, std::string_view message);
 // Standing message: drawn and left on the screen; the value is not used.
 bool _OKNO_(Runtime& rt, std::string_view message, const Value& standing);
+// Standing message of up to three lines, centred on rows 16-18 of the same
+// window: drawn and left on the screen for the caller to wait for a key.
+void messageWindow(Runtime& rt, const std::vector<std::string>& lines);

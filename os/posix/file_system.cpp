@@ -3,9 +3,10 @@
 // Share modes are flock() locks on the open: Exclusive and DenyWrite take
 // LOCK_EX, Shared takes LOCK_SH, never waiting; a conflict is the sharing
 // violation (32). Exclusive (sole use) is refused too while another open
-// holds a byte-range lock in the file or has it open at all (heldElsewhere). flock locks belong to the open file description, so two
-// opens of one file in this process exclude each other as they would between
-// two programs. Byte-range locks are open-file-description locks
+// holds a byte-range lock in the file or has it open at all
+// (os/posix/sole_use.h). flock locks belong to the open file description,
+// so two opens of one file in this process exclude each other as they would
+// between two programs. Byte-range locks are open-file-description locks
 // (F_OFD_SETLK/F_OFD_SETLKW) for the same reason: two work areas on one table
 // hold separate locks. Commit is fdatasync().
 #include "os/file_system.h"
@@ -21,38 +22,23 @@
 #include <cstdlib>
 
 #include "os/posix/errno_codes.h"
+#include "os/posix/sole_use.h"
 #include "os/utf8_names.h"
 
 namespace os {
 namespace {
 
+using posix::heldElsewhere;
+using posix::LeaseProbe;
+using posix::probeWriteLease;
+
 int lockShare(int fd, bool exclusive) { return ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB); }
 
-// Sole use must keep out programs that take no flock: true when another open
-// of the file holds a byte-range lock anywhere in it (the lock schemes' ranges
-// lie far beyond the data) or has the file open at all. The second test is a
-// write lease, which the system grants only while no other descriptor of the
-// file is open anywhere; it is given back at once, because a lease kept would
-// have every later opener of the file wait for it to be broken and send us a
-// signal each time. Where leases are not to be had (a network file system,
-// a file of another user without CAP_LEASE), the test is left out and sole
-// use rests on flock and the lock probe.
-bool heldElsewhere(int fd) {
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 0;  // to the end of every possible offset
-  if (::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) return true;
-  if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return errno == EAGAIN || errno == EBUSY;
-  ::fcntl(fd, F_SETLEASE, F_UNLCK);
-  return false;
-}
-
-// Takes the share mode of an open: flock, and for sole use the test above.
-int takeShare(int fd, Share share) {
+// Takes the share mode of an open: flock, and for sole use the test of
+// os/posix/sole_use.h. DenyWrite is Exclusive here in full (os/file_system.h).
+int takeShare(int fd, Share share, LeaseProbe lease) {
   if (lockShare(fd, share != Share::Shared) != 0) return OS_SHARING_VIOLATION;
-  if (share == Share::Exclusive && heldElsewhere(fd)) return OS_SHARING_VIOLATION;
+  if (share != Share::Shared && heldElsewhere(fd, lease)) return OS_SHARING_VIOLATION;
   return OS_OK;
 }
 
@@ -187,7 +173,7 @@ class PosixFileSystem final : public FileSystem {
   // the write fails with EFBIG and is reported like a full disk.
   // SIGIO is what a lease break sends; the sole-use test holds its lease
   // only for an instant, and an opener arriving then must not kill us.
-  PosixFileSystem() {
+  explicit PosixFileSystem(LeaseProbe lease = probeWriteLease) : lease_(lease) {
     ::signal(SIGXFSZ, SIG_IGN);
     ::signal(SIGIO, SIG_IGN);
   }
@@ -199,7 +185,7 @@ class PosixFileSystem final : public FileSystem {
     auto f = std::make_unique<PosixFile>(fd);
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return OS_ACCESS_DENIED;
-    if (int code = takeShare(fd, share)) return code;
+    if (int code = takeShare(fd, share, lease_)) return code;
     file = std::move(f);
     return OS_OK;
   }
@@ -209,7 +195,7 @@ class PosixFileSystem final : public FileSystem {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return errno == ENOENT ? OS_PATH_NOT_FOUND : dosCodeFromErrno(errno);
     auto f = std::make_unique<PosixFile>(fd);
-    if (int code = takeShare(fd, share)) return code;
+    if (int code = takeShare(fd, share, lease_)) return code;
     if (::ftruncate(fd, 0) != 0) return dosCodeFromErrno(errno);
     file = std::move(f);
     return OS_OK;
@@ -275,6 +261,17 @@ class PosixFileSystem final : public FileSystem {
     return OS_OK;
   }
 
+  int entryKind(const std::string& path, EntryKind& kind) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) return dosCodeFromErrno(errno);
+      kind = EntryKind::Missing;
+      return OS_OK;
+    }
+    kind = S_ISREG(st.st_mode) ? EntryKind::File : S_ISDIR(st.st_mode) ? EntryKind::Directory : EntryKind::Other;
+    return OS_OK;
+  }
+
   int list(const std::string& dir, std::vector<DirEntry>& entries) override {
     std::vector<std::string> names;
     if (int code = listNames(dir, names)) return code;
@@ -302,9 +299,20 @@ class PosixFileSystem final : public FileSystem {
   int makeDirectory(const std::string& path) override {
     return ::mkdir(path.c_str(), 0777) == 0 ? OS_OK : dosCodeFromErrno(errno);
   }
+
+ private:
+  LeaseProbe lease_;
 };
 
 }  // namespace
+
+namespace posix {
+
+std::unique_ptr<FileSystem> fileSystemWithLeaseProbe(LeaseProbe lease) {
+  return std::make_unique<PosixFileSystem>(lease);
+}
+
+}  // namespace posix
 
 // Names reach the system in UTF-8 (os/utf8_names.h).
 FileSystem& defaultFileSystem() {

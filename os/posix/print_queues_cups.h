@@ -16,8 +16,13 @@ std::string findQueue(const std::string& name);
 std::string defaultPrinter();
 // The queue exists, accepts jobs and is not stopped.
 bool ready(const std::string& queue);
-// Sends a file as one job, in blocks of 32768 bytes; see
-// PrintSystem::submitFile.
+// The document formats a job may carry.
+enum class JobFormat { Raw, Pdf };
+
+// Sends a whole file as one job, in blocks of 32768 bytes. A raw job ends
+// where its data ends: a DOS end-of-file byte (26) as the very last byte is
+// not sent. False, with the spooler's message in `error`, when the job was
+// not taken.
 bool submitFile(const std::string& queue, const std::string& path, const std::string& title, JobFormat format,
                 std::string& error);
 

@@ -58,7 +58,7 @@ class QueueSink final : public PrinterOutput {
     file_->close();
     file_.reset();
     std::string error;
-    bool ok = cups::submitFile(queue_, path_, title_, JobFormat::Raw, error);
+    bool ok = cups::submitFile(queue_, path_, title_, cups::JobFormat::Raw, error);
     defaultFileSystem().remove(path_);
     return ok;
   }
@@ -92,11 +92,6 @@ class CupsPrintSystem final : public PrintSystem {
       return nullptr;
     }
     return std::make_unique<QueueSink>(std::move(file), path, queue, title);
-  }
-
-  bool submitFile(const std::string& queue, const std::string& path, const std::string& title, JobFormat format,
-                  std::string& error) override {
-    return cups::submitFile(queue, path, title, format, error);
   }
 
   std::unique_ptr<PrinterDevice> newDevice(const std::string& printerName) override {

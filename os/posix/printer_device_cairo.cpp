@@ -151,7 +151,7 @@ void CairoPrinterDevice::endDocument() {
   if (!ok) documentRefused(cairo_status_to_string(status));
   if (!tempPath_.empty()) {
     std::string error;
-    if (ok && !os::cups::submitFile(queue_, tempPath_, docName_, os::JobFormat::Pdf, error)) documentRefused(error);
+    if (ok && !os::cups::submitFile(queue_, tempPath_, docName_, os::cups::JobFormat::Pdf, error)) documentRefused(error);
     ::unlink(tempPath_.c_str());
     tempPath_.clear();
   }

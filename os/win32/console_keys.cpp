@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "os/glyphs.h"
@@ -42,9 +43,36 @@ bool isModifierOnly(uint16_t vk) {
   }
 }
 
+// Keys of the numeric keypad that type a digit: with NumLock on the digit
+// keys, with it off the movement keys they double as, told from the
+// separate movement keys by the missing ENHANCED_KEY flag.
+bool isKeypadDigit(const ConsoleKey& k) {
+  if (k.vk >= VK_NUMPAD0 && k.vk <= VK_NUMPAD9) return true;
+  if (k.state & ENHANCED_KEY) return false;
+  switch (k.vk) {
+    case VK_INSERT: case VK_END: case VK_DOWN: case VK_NEXT: case VK_LEFT: case VK_CLEAR: case VK_RIGHT:
+    case VK_HOME: case VK_UP: case VK_PRIOR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A character as its key code: ASCII as it is (Ctrl+letter as its control
+// code), anything else as its code page 852 byte, 0 when the code page lacks it.
+int characterCode(char16_t ch) {
+  if (ch == 0) return 0;
+  if (ch < 128) return ch;
+  const int byte = cp852FromUnicode(ch);
+  return byte < 0 ? 0 : byte;
+}
+
 }  // namespace
 
 int keyCode(const ConsoleKey& k) {
+  // Windows delivers the character of an Alt code (Alt+0165) with the
+  // release of Alt; every other release repeats a key already taken.
+  if (!k.down) return k.vk == VK_MENU ? characterCode(k.ch) : 0;
   if (isModifierOnly(k.vk)) return 0;
   const bool shift = k.state & SHIFT_PRESSED;
   const bool ctrl = k.state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
@@ -52,6 +80,8 @@ int keyCode(const ConsoleKey& k) {
   // AltGr is Ctrl and Alt together; with a character it types a letter (ą on
   // the Polish keyboard), never an Alt key.
   const bool altGrLetter = ctrl && alt && k.ch >= 32;
+  // Alt alone held over the keypad's digits types an Alt code, not Alt+arrows.
+  if (alt && !ctrl && isKeypadDigit(k)) return 0;
 
   if (auto special = specialKey(k.vk)) return specialKeyCode(*special, shift, ctrl, alt);
   switch (k.vk) {
@@ -65,16 +95,22 @@ int keyCode(const ConsoleKey& k) {
   }
   if (alt && !altGrLetter && ((k.vk >= 'A' && k.vk <= 'Z') || (k.vk >= '0' && k.vk <= '9')))
     return altKey(char(k.vk));
-  if (k.ch == 0) return 0;
-  if (k.ch < 128) return k.ch;  // ASCII, and Ctrl+letter as its control code
-  const int byte = cp852FromUnicode(k.ch);
-  return byte < 0 ? 0 : byte;
+  return characterCode(k.ch);
 }
 
 bool isBreakKey(const ConsoleKey& k) {
+  if (!k.down) return false;
   const bool ctrl = k.state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
   const bool alt = k.state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED);
   return (k.vk == 'C' && ctrl && !alt) || k.vk == VK_CANCEL;
+}
+
+KeyEventResult decodeKeyEvent(const KEY_EVENT_RECORD& e) {
+  const ConsoleKey key{e.wVirtualKeyCode, e.dwControlKeyState, char16_t(e.uChar.UnicodeChar), e.bKeyDown != FALSE};
+  if (isBreakKey(key)) return {0, 0, true};
+  const int code = keyCode(key);
+  if (code == 0) return {};
+  return {code, std::max<int>(e.wRepeatCount, 1), false};
 }
 
 }  // namespace os::win32

@@ -2,10 +2,17 @@
 //
 // Share modes are the system's own (CreateFileW's share mode): Exclusive
 // shares nothing, DenyWrite shares reading, Shared shares reading and
-// writing. Deleting is never shared, so a file held open anywhere cannot be
-// deleted (32), as the contract asks. Byte-range locks are LockFileEx locks,
-// which belong to the handle: two opens of one table in this program hold
-// separate locks. Commit is FlushFileBuffers.
+// writing. Deleting is never shared (no FILE_SHARE_DELETE), so a file held
+// open anywhere cannot be deleted or renamed over (32), as the contract
+// asks; sharing it would let another program delete a table or report file
+// under an open that holds it, and would not help our own deletes, which
+// only the other program's share mode decides. Byte-range locks are
+// LockFileEx locks, which belong to the handle: two opens of one table in
+// this program hold separate locks. Commit is FlushFileBuffers.
+//
+// A delete or rename refused for a moment (another program looking at a
+// file just written) is tried again for about a second and a half
+// (os/win32/held_retry.h) before the refusal is answered.
 //
 // Positions: every read and write names its offset (OVERLAPPED on a
 // synchronous handle), and the current position is kept here rather than in
@@ -18,6 +25,8 @@
 
 #include <algorithm>
 
+#include "os/sleep.h"
+#include "os/win32/held_retry.h"
 #include "os/win32/wide_text.h"
 #include "os/win32/win32_errors.h"
 
@@ -183,15 +192,6 @@ std::string portablePath(std::string path) {
   return path;
 }
 
-// An entry's name in the code page; one the code page cannot write goes by
-// its short name, which it can, so that it can still be opened.
-std::string entryName(const WIN32_FIND_DATAW& d) {
-  bool lossless = true;
-  std::string name = narrow(d.cFileName, &lossless);
-  if (!lossless && d.cAlternateFileName[0]) name = narrow(d.cAlternateFileName);
-  return name;
-}
-
 class Win32FileSystem final : public FileSystem {
  public:
   int open(const std::string& path, Access access, Share share, std::unique_ptr<File>& file) override {
@@ -241,15 +241,18 @@ class Win32FileSystem final : public FileSystem {
     std::string narrowName = narrow(name, &lossless);
     if (!lossless) {
       // A temporary directory whose name the code page cannot write (a user
-      // name in another script): its short name is plain ASCII.
+      // name in another script) goes by its short name, which is plain ASCII
+      // where the volume keeps short names; where it keeps none the path
+      // comes back long, and the file cannot be named.
       wchar_t shortName[MAX_PATH + 1];
       const DWORD n = GetShortPathNameW(name, shortName, MAX_PATH + 1);
-      if (n == 0 || n > MAX_PATH) {
+      lossless = n != 0 && n <= MAX_PATH;
+      if (lossless) narrowName = narrow(shortName, &lossless);
+      if (!lossless) {
         CloseHandle(h);
         DeleteFileW(name);
         return OS_INVALID_NAME;
       }
-      narrowName = narrow(shortName);
     }
     file = std::make_unique<Win32File>(h);
     path = portablePath(std::move(narrowName));
@@ -257,12 +260,20 @@ class Win32FileSystem final : public FileSystem {
   }
 
   int remove(const std::string& path) override {
-    return DeleteFileW(widen(path).c_str()) ? OS_OK : lastDosCode();
+    const std::wstring name = widen(path);
+    return win32::dosCodeFromWin32(win32::retryWhileHeld(
+        [&] { return DeleteFileW(name.c_str()) ? DWORD(ERROR_SUCCESS) : GetLastError(); },
+        [&] { return hasAttribute(name, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY); }, pause));
   }
 
   int rename(const std::string& from, const std::string& to) override {
-    return MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING) ? OS_OK
-                                                                                          : lastDosCode();
+    const std::wstring source = widen(from), target = widen(to);
+    return win32::dosCodeFromWin32(win32::retryWhileHeld(
+        [&] {
+          return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) ? DWORD(ERROR_SUCCESS)
+                                                                                        : GetLastError();
+        },
+        [&] { return hasAttribute(target, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY); }, pause));
   }
 
   int status(const std::string& path, FileInfo& info) override {
@@ -289,6 +300,15 @@ class Win32FileSystem final : public FileSystem {
   }
 
  private:
+  // Whether the entry exists and has one of the attributes: an access
+  // denied to a directory or a read-only file is not a moment's refusal.
+  static bool hasAttribute(const std::wstring& name, DWORD mask) {
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & mask) != 0;
+  }
+
+  static void pause(unsigned long ms) { sleepMs(int(ms)); }
+
   static int openHandle(const std::string& path, DWORD access, DWORD share, DWORD disposition,
                         std::unique_ptr<File>& file) {
     HANDLE h = CreateFileW(widen(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -312,7 +332,9 @@ class Win32FileSystem final : public FileSystem {
     }
     do {
       const std::wstring_view name = d.cFileName;
-      if (name != L"." && name != L"..") fn(d, entryName(d));
+      std::string narrowName;
+      if (name != L"." && name != L".." && win32::entryName(name, d.cAlternateFileName, narrowName))
+        fn(d, std::move(narrowName));
     } while (FindNextFileW(f, &d));
     const DWORD end = GetLastError();
     FindClose(f);

@@ -47,6 +47,40 @@ class PrinterHandle {
   HANDLE h_ = nullptr;
 };
 
+// A printer's level-2 information (its server, print processor, status),
+// or an empty buffer.
+std::vector<BYTE> printerInfo2(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<BYTE> buf(needed);
+  if (!GetPrinterW(printer, 2, buf.data(), needed, &needed)) return {};
+  return buf;
+}
+
+// The data types the queue's print processor offers; none when it cannot
+// be asked.
+std::vector<std::wstring> offeredDataTypes(HANDLE printer) {
+  const std::vector<BYTE> info = printerInfo2(printer);
+  if (info.empty()) return {};
+  const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+  if (!p->pPrintProcessor) return {};
+  // A connected printer's processor is asked on its server.
+  std::wstring server = p->pServerName ? p->pServerName : L"";
+  std::wstring processor = p->pPrintProcessor;
+  LPWSTR serverArg = server.empty() ? nullptr : server.data();
+  DWORD needed = 0, count = 0;
+  EnumPrintProcessorDatatypesW(serverArg, processor.data(), 1, nullptr, 0, &needed, &count);
+  if (needed == 0) return {};
+  std::vector<BYTE> buf(needed);
+  if (!EnumPrintProcessorDatatypesW(serverArg, processor.data(), 1, buf.data(), needed, &needed, &count)) return {};
+  std::vector<std::wstring> types;
+  const auto* t = reinterpret_cast<const DATATYPES_INFO_1W*>(buf.data());
+  for (DWORD i = 0; i < count; ++i)
+    if (t[i].pName) types.emplace_back(t[i].pName);
+  return types;
+}
+
 // The names of the installed printers, local and connected.
 std::vector<std::wstring> printerNames() {
   const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
@@ -73,8 +107,8 @@ bool spoolRaw(const std::string& queue, const std::string& title, const JobSourc
     return false;
   }
   std::wstring docName = widen(title);
-  wchar_t dataType[] = L"RAW";
-  DOC_INFO_1W doc{docName.data(), nullptr, dataType};
+  std::wstring dataType = rawDataType(offeredDataTypes(printer.get()));
+  DOC_INFO_1W doc{docName.data(), nullptr, dataType.data()};
   if (StartDocPrinterW(printer.get(), 1, reinterpret_cast<BYTE*>(&doc)) == 0) {
     error = lastMessage();
     return false;
@@ -106,6 +140,16 @@ bool spoolRaw(const std::string& queue, const std::string& title, const JobSourc
   return ok;
 }
 
+std::wstring rawDataType(const std::vector<std::wstring>& offered) {
+  auto isOffered = [&](const wchar_t* type) {
+    return std::any_of(offered.begin(), offered.end(), [&](const std::wstring& t) {
+      return CompareStringOrdinal(t.c_str(), int(t.size()), type, -1, TRUE) == CSTR_EQUAL;
+    });
+  };
+  if (!isOffered(L"RAW") && isOffered(L"XPS_PASS")) return L"XPS_PASS";
+  return L"RAW";
+}
+
 std::string findQueue(const std::string& name) {
   if (name.empty()) return "";
   const std::wstring wanted = widen(name);
@@ -126,54 +170,13 @@ bool ready(const std::string& queue) {
   if (queue.empty()) return false;
   PrinterHandle printer(queue);
   if (!printer.get()) return false;
-  DWORD needed = 0;
-  GetPrinterW(printer.get(), 2, nullptr, 0, &needed);
-  if (needed == 0) return false;
-  std::vector<BYTE> buf(needed);
-  if (!GetPrinterW(printer.get(), 2, buf.data(), needed, &needed)) return false;
+  const std::vector<BYTE> buf = printerInfo2(printer.get());
+  if (buf.empty()) return false;
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
   // Busy states (printing, warming up, a full queue) still take jobs.
   const DWORD notReady = PRINTER_STATUS_PAUSED | PRINTER_STATUS_ERROR | PRINTER_STATUS_OFFLINE |
                          PRINTER_STATUS_NOT_AVAILABLE | PRINTER_STATUS_PENDING_DELETION;
   return (info->Status & notReady) == 0 && (info->Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) == 0;
-}
-
-bool submitFile(const std::string& queue, const std::string& path, const std::string& title, JobFormat format,
-                std::string& error) {
-  // A PDF goes as it is, too: the printers this is asked of take PDF
-  // themselves, and the spooler has no PDF interpreter to put between.
-  (void)format;
-  HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = lastMessage();
-    return false;
-  }
-  LARGE_INTEGER size{};
-  GetFileSizeEx(file, &size);
-  int64_t left = size.QuadPart;
-  // A raw print ends where its data ends: a DOS end-of-file mark (byte 26)
-  // as the very last byte is not sent to the printer.
-  if (left > 0) {
-    char last = 0;
-    DWORD got = 0;
-    OVERLAPPED ov{};
-    ov.Offset = DWORD(uint64_t(left - 1) & 0xFFFFFFFFu);
-    ov.OffsetHigh = DWORD(uint64_t(left - 1) >> 32);
-    if (ReadFile(file, &last, 1, &got, &ov) && got == 1 && last == kEndOfFile) --left;
-    LARGE_INTEGER start{};
-    SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
-  }
-  const bool ok = spoolRaw(queue, title, [&](char* buf, size_t capacity) -> int64_t {
-    if (left <= 0) return 0;
-    DWORD got = 0;
-    if (!ReadFile(file, buf, DWORD(std::min<int64_t>(left, int64_t(capacity))), &got, nullptr) || got == 0)
-      return -1;
-    left -= got;
-    return got;
-  }, error);
-  CloseHandle(file);
-  return ok;
 }
 
 }  // namespace spooler

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "os/printing.h"
 
@@ -23,16 +24,19 @@ std::string findQueue(const std::string& name);
 std::string defaultPrinter();
 // The printer exists and is neither paused, nor in error, nor offline.
 bool ready(const std::string& queue);
-// Sends a file as one spooler document of data type "RAW", in blocks of
-// kBlock bytes; see PrintSystem::submitFile.
-bool submitFile(const std::string& queue, const std::string& path, const std::string& title, JobFormat format,
-                std::string& error);
+
+// The data type under which a queue takes bytes for the printer as they
+// are, from the data types its print processor offers: "RAW" where offered;
+// else "XPS_PASS", which queues of version-4 (XPS-class) drivers take in
+// place of RAW, which they drop or mangle; "RAW" when neither is offered or
+// the processor could not be asked. Compared without letter case.
+std::wstring rawDataType(const std::vector<std::wstring>& offered);
 
 // Fills the buffer with a job's next bytes: how many, 0 at the end, -1 when
 // the source failed.
 using JobSource = std::function<int64_t(char* buf, size_t capacity)>;
-// One spooler document of data type "RAW" with the bytes of `next`; on
-// failure `error` says why.
+// One spooler document with the bytes of `next`, of the data type
+// rawDataType() chooses for the queue; on failure `error` says why.
 bool spoolRaw(const std::string& queue, const std::string& title, const JobSource& next, std::string& error);
 
 }  // namespace os::spooler

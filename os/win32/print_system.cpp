@@ -45,7 +45,7 @@ class PortOutput final : public PrinterOutput {
 };
 
 // A spooler queue: the bytes are kept until the printer file closes and then
-// leave as one RAW document, so a print is never split into several jobs nor
+// leave as one raw document, so a print is never split into several jobs nor
 // mixed with another program's.
 class QueueOutput final : public PrinterOutput {
  public:
@@ -93,11 +93,6 @@ class Win32PrintSystem final : public PrintSystem {
 
   std::unique_ptr<PrinterOutput> openQueueJob(const std::string& queue, const std::string& title, int&) override {
     return std::make_unique<QueueOutput>(queue, title);
-  }
-
-  bool submitFile(const std::string& queue, const std::string& path, const std::string& title, JobFormat format,
-                  std::string& error) override {
-    return spooler::submitFile(queue, path, title, format, error);
   }
 
   std::unique_ptr<PrinterDevice> newDevice(const std::string& printerName) override {

@@ -35,4 +35,14 @@ std::string narrow(std::wstring_view text, bool* lossless) {
   return out;
 }
 
+bool entryName(std::wstring_view longName, std::wstring_view shortName, std::string& name) {
+  bool lossless = true;
+  name = narrow(longName, &lossless);
+  if (lossless) return true;
+  if (shortName.empty()) return false;
+  lossless = true;
+  name = narrow(shortName, &lossless);
+  return lossless;
+}
+
 }  // namespace os::win32

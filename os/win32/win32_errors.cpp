@@ -14,6 +14,9 @@ int dosCodeFromWin32(unsigned long err) {
     case ERROR_INVALID_DRIVE: return OS_PATH_NOT_FOUND;
     case ERROR_TOO_MANY_OPEN_FILES: return OS_TOO_MANY_OPEN;
     case ERROR_ACCESS_DENIED:
+    // A file deleted while another program still has it open keeps its name
+    // until that program lets go; meanwhile it is as good as locked away.
+    case ERROR_DELETE_PENDING:
     case ERROR_WRITE_PROTECT:
     case ERROR_CURRENT_DIRECTORY:
     case ERROR_DIRECTORY: return OS_ACCESS_DENIED;
@@ -30,7 +33,10 @@ int dosCodeFromWin32(unsigned long err) {
     case ERROR_INVALID_NAME:
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_BAD_PATHNAME: return OS_INVALID_NAME;
-    default: return OS_GENERAL;
+    // The codes below 90 are the DOS codes themselves (21 drive not ready,
+    // 29 and 30 write and read fault, 65 network access denied): the alert
+    // shows them as they are.
+    default: return err < 90 ? int(err) : OS_GENERAL;
   }
 }
 

@@ -1,7 +1,8 @@
 // Windows error codes (GetLastError) as the DOS-style codes of os/oscodes.h.
-// The low Windows codes are the DOS codes themselves; the rest fold onto the
-// closest one the program knows, so every os/ call answers the same set on
-// both backends.
+// Windows codes below 90 are the DOS codes themselves and pass as they are,
+// except those folded onto the code the program tests for (a missing network
+// path is a missing path); higher codes fold onto the closest DOS code, 31
+// when there is none.
 #pragma once
 
 #include "os/oscodes.h"

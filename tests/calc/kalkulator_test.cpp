@@ -57,7 +57,7 @@ constexpr int L = 30;
 const std::string kRule(19, '-');
 const std::string kLegend = "+ - * /  KALKULATOR";
 
-std::string r19(const std::string& s) { return PADL(s, 19); }
+std::string right19(const std::string& s) { return PADL(s, 19); }
 
 class CalcTest : public ::testing::Test {
  protected:
@@ -91,7 +91,7 @@ class CalcTest : public ::testing::Test {
   // at column `lx` (and, on rows 22-24, the block's blank edges).
   std::string row(int r, const std::string& text, int lx = L) const {
     std::string s = before.rows[size_t(r)];
-    s.replace(size_t(lx), 19, r19(text));
+    s.replace(size_t(lx), 19, right19(text));
     if (r >= 22) {
       s[size_t(lx - 1)] = ' ';
       s[size_t(lx + 19)] = ' ';
@@ -166,7 +166,7 @@ TEST_F(CalcTest, TapeAndDisplayOfKeySequences) {
   for (const auto& c : cases) {
     term->shots.clear();
     Shot s = run(c.keys);
-    EXPECT_EQ(display(s), r19(c.shown)) << c.keys;
+    EXPECT_EQ(display(s), right19(c.shown)) << c.keys;
     int top = 23 - int(c.tape.size());
     EXPECT_EQ(tape(s, top), c.tape) << c.keys;
     if (top > 0) {
@@ -204,7 +204,7 @@ TEST_F(CalcTest, DigitEntry) {
   };
   for (const auto& [ks, shown] : cases) {
     Shot s = run(ks);
-    EXPECT_EQ(display(s), r19(shown)) << ks;
+    EXPECT_EQ(display(s), right19(shown)) << ks;
   }
 }
 
@@ -212,23 +212,23 @@ TEST_F(CalcTest, MemoryKeepsTheResultForOneOpening) {
   // M after a result stores it; C clears; N recalls it as typed keys (after
   // an Enter, which finds nothing to do).
   Shot s = run("2+3=MCN");
-  EXPECT_EQ(display(s), r19("5"));
+  EXPECT_EQ(display(s), right19("5"));
   EXPECT_EQ(tape(s, 22), std::vector<std::string>{""});
   // The recalled number is the first operand of the next sum.
   s = run("2+3=MCN+1=");
-  EXPECT_EQ(display(s), r19("6"));
+  EXPECT_EQ(display(s), right19("6"));
   EXPECT_EQ(tape(s, 19), (std::vector<std::string>{"5", "+", "1", kRule}));
   // M while a second operand is typed stores that one; N empties the
   // register, so a second N does nothing.
   s = run("4+7MCNN");
-  EXPECT_EQ(display(s), r19("7"));
+  EXPECT_EQ(display(s), right19("7"));
   // An overflowed result is not stored: the register keeps what it had.
   s = run("9MC1000000*1000000=MCN");
-  EXPECT_EQ(display(s), r19("9"));
+  EXPECT_EQ(display(s), right19("9"));
   EXPECT_EQ(tape(s, 22), std::vector<std::string>{""});
   // A new opening starts with an empty register.
   s = run("N");
-  EXPECT_EQ(display(s), r19("0"));
+  EXPECT_EQ(display(s), right19("0"));
 }
 
 TEST_F(CalcTest, KeysAreTakenByTheirLowEightBits) {
@@ -236,7 +236,7 @@ TEST_F(CalcTest, KeysAreTakenByTheirLowEightBits) {
   type("1");
   keys({K_ALT_B, K_ALT_K, K_ALT_B, K_F5});
   Shot s = run("");
-  EXPECT_EQ(display(s), r19("100"));
+  EXPECT_EQ(display(s), right19("100"));
   EXPECT_EQ(s.rows[22], row(22, ""));
 }
 
@@ -322,7 +322,7 @@ TEST_F(CalcTest, TapeKeepsFeedingAtTheTopRow) {
   std::string ks = "1";
   for (int i = 0; i < 20; ++i) ks += "+1";
   Shot s = run(ks + "=");
-  EXPECT_EQ(display(s), r19("21"));
+  EXPECT_EQ(display(s), right19("21"));
   const uint8_t paper = colorAttr("N/W");
   for (int r = 0; r <= 22; ++r) EXPECT_EQ(s.attrs[size_t(r)][size_t(L)], paper) << r;
   EXPECT_EQ(ALLTRIM(s.at(22, L, 19)), kRule);
@@ -359,9 +359,9 @@ TEST_F(CalcFieldTest, AltKInANumericFieldStartsFromItAndWritesTheResultBack) {
   // the result), then Enter back in the field.
   ASSERT_EQ(term->shots.size(), first + 6);
   const Shot& opened = term->shots[first + 1];
-  EXPECT_EQ(display(opened), r19("5"));
+  EXPECT_EQ(display(opened), right19("5"));
   const Shot& result = term->shots[first + 4];
-  EXPECT_EQ(display(result), r19("8"));
+  EXPECT_EQ(display(result), right19("8"));
   EXPECT_EQ(tape(result, 19), (std::vector<std::string>{"5", "+", "3", kRule}));
   const Shot& back = term->shots[first + 5];
   EXPECT_EQ(back.at(24, 28, 2), " 8");
@@ -395,7 +395,7 @@ TEST_F(CalcFieldTest, WhatIsWrittenBack) {
     size_t first = term->shots.size();
     READMODAL(rt);
     ASSERT_GT(term->shots.size(), first + 1);
-    EXPECT_EQ(display(term->shots[first + 1]), r19(c.shownFirst)) << c.keys;
+    EXPECT_EQ(display(term->shots[first + 1]), right19(c.shownFirst)) << c.keys;
     EXPECT_DOUBLE_EQ(rt.memvars.find("M_N1")->num(), c.after) << c.keys;
   }
 }
@@ -411,7 +411,7 @@ TEST_F(CalcFieldTest, NoLinkOutsideAReadOrToATextField) {
   size_t first = term->shots.size();
   READMODAL(rt);
   ASSERT_GT(term->shots.size(), first + 1);
-  EXPECT_EQ(display(term->shots[first + 1]), r19("0"));
+  EXPECT_EQ(display(term->shots[first + 1]), right19("0"));
   EXPECT_EQ(rt.memvars.find("TEKST")->str(), "12");
   EXPECT_EQ(rt.memvars.find("M_N1")->num(), 5);
 }
@@ -446,7 +446,7 @@ TEST_F(CalcTest, OverTheViewer) {
   const Shot& calc = term->shots[term->shots.size() - 2];
   const Shot& again = term->shots.back();
   EXPECT_EQ(viewer.rows[0].substr(0, 6), "Line 1");
-  EXPECT_EQ(display(calc), r19("42"));
+  EXPECT_EQ(display(calc), right19("42"));
   EXPECT_EQ(calc.at(24, L, 19), kLegend);
   EXPECT_EQ(again.rows, viewer.rows);
   EXPECT_EQ(again.attrs, viewer.attrs);
@@ -464,8 +464,8 @@ TEST_F(CalcTest, AltKInTheBlankLineCountOfCtrlF5) {
   ProcArgs args{Value("rep.prn")};
   EXPECT_FALSE(rt.procs.call(rt, "VIEW_CTRL_F5", args).log());  // Esc: nothing printed
   ASSERT_EQ(term->shots.size(), first + 7);
-  EXPECT_EQ(display(term->shots[first + 2]), r19("5"));
-  EXPECT_EQ(display(term->shots[first + 5]), r19("8"));
+  EXPECT_EQ(display(term->shots[first + 2]), right19("5"));
+  EXPECT_EQ(display(term->shots[first + 5]), right19("8"));
   const Shot& field = term->shots[first + 6];
   EXPECT_EQ(field.rows[24].substr(0, 30), "ILE zrobic pustych wierszy:  8");
   EXPECT_EQ(field.rows[23], before.rows[23]);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "console/headless_terminal.h"
 #include "core/files.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"
@@ -98,14 +101,22 @@ TEST(Files, OpenAndCreateReportDosCodes) {
   EXPECT_EQ(rt.files.error(), OS_NOT_FOUND);
 }
 
-TEST(Files, SharedOpensCoexistAndRangeLocksConflictBetweenOpens) {
+// Two shared opens of one file, as two work areas (or two programs) hold it.
+class FilesTwoOpens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("t.dbf", "0123456789");
+    a = rt.files.open("t.dbf", FO_READWRITE | FO_SHARED);
+    b = rt.files.open("t.dbf", FO_READWRITE | FO_SHARED);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+  }
   TempDir dir;
-  dir.write("t.dbf", "0123456789");
   Runtime rt;
-  int a = rt.files.open("t.dbf", FO_READWRITE | FO_SHARED);
-  int b = rt.files.open("t.dbf", FO_READWRITE | FO_SHARED);
-  ASSERT_GE(a, 0);
-  ASSERT_GE(b, 0);
+  int a = -1, b = -1;
+};
+
+TEST_F(FilesTwoOpens, SharedOpensCoexistAndRangeLocksConflictBetweenOpens) {
   EXPECT_TRUE(rt.files.lock(a, 1000000005, 1, true, false));
   EXPECT_FALSE(rt.files.lock(b, 1000000005, 1, true, false));
   EXPECT_TRUE(rt.files.lock(b, 1000000006, 1, true, false));
@@ -139,4 +150,65 @@ TEST(Files, DirectoryListsMatchesInNameOrder) {
   EXPECT_EQ(list[1].size, 2);
   EXPECT_TRUE(wildMatch("zdublo??.prn", "zdublo51.prn"));
   EXPECT_FALSE(wildMatch("*.prn", "x.prnx"));
+}
+
+// A waiting lock is tried again and again, never left to the system to wait
+// for: the pauses between the tries are where a break can end it.
+TEST_F(FilesTwoOpens, AWaitingLockTriesAgainWithGrowingPausesUntilGranted) {
+  ASSERT_TRUE(rt.files.lock(a, 1000000000, 1, true, false));
+  std::vector<int> pauses;
+  rt.files.setLockWaiter([&](int ms) {
+    pauses.push_back(ms);
+    if (pauses.size() == 9) rt.files.unlock(a, 1000000000, 1);  // the other program lets go
+    return true;
+  });
+  EXPECT_TRUE(rt.files.lock(b, 1000000000, 1, true, true));
+  EXPECT_EQ(pauses, (std::vector<int>{1, 2, 4, 8, 16, 32, 50, 50, 50}));
+
+  // Without waiting, or when the waiter gives up, the lock is refused (33).
+  pauses.clear();
+  EXPECT_FALSE(rt.files.lock(a, 1000000000, 1, true, false));
+  EXPECT_EQ(rt.files.error(), OS_LOCK_VIOLATION);
+  EXPECT_TRUE(pauses.empty());
+  rt.files.setLockWaiter([&](int ms) {
+    pauses.push_back(ms);
+    return pauses.size() < 3;
+  });
+  EXPECT_FALSE(rt.files.lock(a, 1000000000, 1, true, true));
+  EXPECT_EQ(rt.files.error(), OS_LOCK_VIOLATION);
+  EXPECT_EQ(pauses.size(), 3u);
+}
+
+// The break key while a lock waits: the program ends there with the
+// "Cancelled at:" lines, as at every record step. While the program is
+// already ending (reports withheld), the wait is only given up. The lock is
+// held by another open of the file, as another program would.
+TEST(Files, ABreakEndsAWaitingLock) {
+  TempDir dir;
+  dir.write("t.ntx", "x");
+  Runtime rt;
+  auto& term = dynamic_cast<HeadlessTerminal&>(rt.terminal());
+  std::unique_ptr<os::File> holder;
+  ASSERT_EQ(os::defaultFileSystem().open("t.ntx", os::Access::ReadWrite, os::Share::Shared, holder), OS_OK);
+  ASSERT_EQ(holder->lock(1000000000, 1, true, false), OS_OK);
+  int h = rt.files.open("t.ntx", FO_READWRITE | FO_SHARED);
+  {
+    WithheldReports withheld(rt);
+    term.sendBreak();
+    EXPECT_FALSE(rt.files.lock(h, 1000000000, 1, true, true));
+    EXPECT_EQ(rt.files.error(), OS_LOCK_VIOLATION);
+  }
+  term.sendBreak();
+  EXPECT_THROW(rt.files.lock(h, 1000000000, 1, true, true), ProgramEnd);
+
+  // With setting 12 off the break key is ignored: the wait goes on until
+  // the other lets go.
+  SET(rt, SET_CANCEL, false);
+  term.sendBreak();
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    holder->unlock(1000000000, 1);
+  });
+  EXPECT_TRUE(rt.files.lock(h, 1000000000, 1, true, true));
+  other.join();
 }

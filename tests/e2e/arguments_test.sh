@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The program's arguments without a terminal: --help, -h and /? print the
-# usage text, --version the name and version, both with exit code 0; any other
-# argument is refused in one line naming it, with exit code 2. None of them
-# touches a file of the data directory it runs in.
+# The program's arguments without a terminal: --help, -h, /?, /h and /help
+# (the slash forms in any case) print the usage text, --version the name and
+# version, both with exit code 0; any other argument is refused in one line
+# naming it, with exit code 2. None of them touches a file of the data
+# directory it runs in.
 set -euo pipefail
 : "${MAPKOD_BIN:?}" "${MAPKOD_BINARY_DIR:?}" "${MAPKOD_SOURCE_DIR:?}" "${MAPKOD_VERSION:?}"
 SAMPLE="$MAPKOD_BINARY_DIR/tools/mapkod-sample"
@@ -34,7 +35,7 @@ run --help
 help=$out
 [ "$code" = 0 ] || fail "--help: exit code $code"
 [ -z "$err" ] || fail "--help wrote to stderr: $err"
-for line in "Uzycie: mapkod [-h | --help | /? | --version]" \
+for line in "Uzycie: mapkod [-h | --help | /? | /h | /help | --version]" \
   "Uruchomiony bez argumentow pracuje w biezacym katalogu danych" \
   "MAPKOD.DBF" "AS.DBF i DOW.DBF" "zdublowa.prn" "mapkod_.ntx i mapkod.ntx" "error.log" \
   "Kody wyjscia:" "  0  praca zakonczona" "  2  nieznany argument"; do
@@ -43,7 +44,7 @@ done
 wide=$(awk 'length > 79' <<<"$help")
 [ -z "$wide" ] || fail "--help lines wider than the screen: $wide"
 passed=$((passed + 1))
-for arg in -h /?; do
+for arg in -h /? /h /help /H /Help; do
   run "$arg"
   [ "$code" = 0 ] || fail "$arg: exit code $code"
   [ "$out" = "$help" ] || fail "$arg prints other than --help: $out"
@@ -71,7 +72,7 @@ passed=$((passed + 1))
 # exit code 2; the first unknown argument is named even beside known ones.
 # Control bytes are shown escaped, never sent to the terminal.
 esc=$'\e'
-for args in "--foo|--foo" "-x|-x" "help|help" "--help|--bogus|--bogus" "|" "${esc}[2J|\\x1b[2J"; do
+for args in "--foo|--foo" "-x|-x" "help|help" "/hh|/hh" "-help|-help" "--help|--bogus|--bogus" "|" "${esc}[2J|\\x1b[2J"; do
   IFS='|' read -r -a words <<<"$args"
   named=${words[-1]}
   unset 'words[-1]'

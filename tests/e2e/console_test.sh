@@ -26,8 +26,9 @@ expect_code() {
   cmp -s "$dir/stty.before" "$dir/stty.after" || e2e_fail "terminal settings changed: $(diff "$dir/stty.before" "$dir/stty.after")"
 }
 
+# Polled: the screen may still be on its way when the text waited for shows.
 expect_screen() {
-  e2e_screen | grep -qF -- "$1" || e2e_fail "not on the screen: $1"
+  e2e_until 5 e2e_shows "$1" || e2e_fail "not on the screen: $1"
 }
 
 # expect_keys CODES...: the keys the probe read, in order, were exactly these.

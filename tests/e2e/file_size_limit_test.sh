@@ -13,8 +13,7 @@ trap 'e2e_cleanup; rm -rf "$dir"' EXIT
 # 1 KiB: the index files' first page lies beyond it, and so do the last
 # records of the mapping table.
 e2e_start "$dir/data" "stty -g > '$dir/stty.before'; (ulimit -f 1; exec '$MAPKOD_BIN'); s=\$?; stty -g > '$dir/stty.after'; (exit \$s)"
-e2e_wait_for "Write error" 20
-e2e_screen | grep -qF "(DOS Error 39)" || e2e_fail "no DOS error 39 under the write error"
+e2e_wait_settled -t 20 "Write error" "(DOS Error 39)"
 e2e_keys q
 code=$(e2e_wait_exit 20)
 [ "$code" = 1 ] || e2e_fail "exit code $code (153 is the file-size signal)"

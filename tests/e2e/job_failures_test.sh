@@ -2,7 +2,11 @@
 # The job when tables are missing, held or malformed: only DOW.DBF present is
 # processed silently; AS.DBF held open by another process gives one
 # "Workarea not in use" alert for DBGOTOP and Default goes on with DOW.DBF; a
-# target table without MAG gives "Variable does not exist" naming the field.
+# target table without MAG gives "Variable does not exist" naming the field;
+# with mapkod_.ntx held, Default to its "Create error" still shows the report
+# but offers no pass (the duplicates could not be marked) and leaves AS.DBF
+# and DOW.DBF as they were; a temporary directory that cannot take the index
+# sort's file gives the error alert over "PROSZE CZEKAC ...".
 source "$(dirname "$0")/lib.sh"
 : "${MAPKOD_BINARY_DIR:?}" "${MAPKOD_SOURCE_DIR:?}"
 SAMPLE="$MAPKOD_BINARY_DIR/tools/mapkod-sample"
@@ -12,7 +16,7 @@ need "flock (util-linux)" command -v flock
 
 dir=$(mktemp -d)
 holder=""
-# The process holding AS.DBF: flock(1) and the sleep it runs, both ended by
+# The process holding a file: flock(1) and the sleep it runs, both ended by
 # their ids.
 release() {
   [ -n "$holder" ] || return 0
@@ -62,8 +66,7 @@ holder=$!
 held() { ! flock -n "$dir/data/AS.DBF" true; }
 e2e_until 10 held || e2e_fail "flock did not take AS.DBF"
 to_question
-e2e_wait_for "Error DBCMD/2001  Workarea not in use: DBGOTOP" 20
-e2e_screen | grep -qF " Quit    Default " || e2e_fail "buttons are not Quit and Default"
+e2e_wait_settled -t 20 "Error DBCMD/2001  Workarea not in use: DBGOTOP" " Quit    Default "
 e2e_keys d
 # One alert only: after Default the run ends by itself.
 code=$(e2e_wait_exit 30)
@@ -78,13 +81,50 @@ fresh
 rm "$dir/data/DOW.DBF"
 $TABLES write-without "$dir/data/DOW.DBF" MAG
 to_question
-e2e_wait_for "Error BASE/1003  Variable does not exist: MAG" 20
-e2e_screen | grep -qF " Quit    Retry " || e2e_fail "buttons are not Quit and Retry"
+e2e_wait_settled -t 20 "Error BASE/1003  Variable does not exist: MAG" " Quit    Retry "
 e2e_keys q
 code=$(e2e_wait_exit 10)
 [ "$code" = 1 ] || e2e_fail "exit code $code after Quit"
 e2e_screen | grep -qF "Error BASE/1003  Variable does not exist: MAG" || e2e_fail "the error text is gone"
 e2e_expect_fresh_line
+[ -s "$dir/data/error.log" ] || e2e_fail "no error.log"
+passed=$((passed + 1))
+
+# --- mapkod_.ntx held by another process: no pass on incomplete marks ----------
+fresh
+for t in AS DOW; do cp "$dir/data/$t.DBF" "$dir/$t.orig"; done
+flock "$dir/data/mapkod_.ntx" sleep 60 >/dev/null 2>&1 &
+holder=$!
+held() { ! flock -n "$dir/data/mapkod_.ntx" true; }
+e2e_until 10 held || e2e_fail "flock did not take mapkod_.ntx"
+e2e_start "$dir/data"
+e2e_wait_for "Error DBFNTX/1006  Create error: mapkod_.ntx" 20
+e2e_screen | grep -qF "(DOS Error 32)" || e2e_fail "no DOS error 32"
+e2e_keys d
+e2e_wait_for "| NEW_INDEKS |"
+e2e_keys Escape
+e2e_wait_for "Nie udalo sie oznaczyc duplikatow," 20
+e2e_screen | grep -qF "as.dbf i dow.dbf zostaja bez zmian." || e2e_fail "the window does not say the tables stay"
+e2e_screen | grep -qF "Podmienic ?" && e2e_fail "the pass was offered"
+e2e_keys t
+code=$(e2e_wait_exit 10)
+release
+[ "$code" = 1 ] || e2e_fail "exit code $code"
+for t in AS DOW; do cmp -s "$dir/$t.orig" "$dir/data/$t.DBF" || e2e_fail "$t.DBF changed"; done
+passed=$((passed + 1))
+
+# --- no temporary directory for the index sort -------------------------------------
+# 60,000 mapping rows are more than one sort run: the build needs its file.
+e2e_tmux kill-session -t "$E2E_SESSION" >/dev/null 2>&1 || true
+rm -rf "$dir/data"
+"$SAMPLE" "$dir/data" --mapping 60000 --as 20 --dow 20 >/dev/null
+e2e_start "$dir/data" "TMPDIR=$dir/no-such-directory $MAPKOD_BIN"
+e2e_wait_for "Error DBFNTX/1006  Create error: temporary file for mapkod_.ntx" 30
+e2e_screen | grep -qF " Quit    Retry    Default " || e2e_fail "buttons are not Quit, Retry and Default"
+e2e_screen | grep -qF "PROSZE CZEKAC ..." || e2e_fail "the alert is not over the waiting window"
+e2e_keys q
+code=$(e2e_wait_exit 10)
+[ "$code" = 1 ] || e2e_fail "exit code $code after Quit"
 [ -s "$dir/data/error.log" ] || e2e_fail "no error.log"
 passed=$((passed + 1))
 

@@ -1,8 +1,15 @@
 # Helpers for end-to-end tests that drive the real binary in a tmux pane.
-# Source it, then: e2e_start DIR [COMMAND]; e2e_wait_for TEXT; e2e_keys KEYS...;
+# Source it, then: e2e_start DIR [COMMAND]; e2e_wait_for TEXT;
+# e2e_wait_settled TEXT; e2e_settle SECONDS SCREEN CHECK...; e2e_keys KEYS...;
 # e2e_screen (the pane as text); e2e_wait_exit; e2e_wait_file FILE TEXT;
 # e2e_expect_fresh_line; e2e_program_pid; e2e_fail MESSAGE;
 # need WHAT CHECK... (tests/support/need.sh).
+#
+# A verdict is taken from a settled screen, never from one still being drawn:
+# tmux reads the program's output in pieces, and Wine shows a screen while the
+# program draws it, so a screen that shows one text may not show the next one
+# yet. Check what a screen shows after e2e_wait_settled (or e2e_settle), or
+# poll for it (e2e_wait_for); e2e_wait_exit lets the screen settle too.
 set -euo pipefail
 
 : "${MAPKOD_BIN:?MAPKOD_BIN must name the binary}"
@@ -57,6 +64,51 @@ e2e_wait_for() {
   e2e_until "${2:-10}" e2e_shows "$1" || e2e_fail "did not see: $1"
 }
 
+# e2e_settle SECONDS SCREEN CHECK...: waits until the output of the command
+# SCREEN has stayed the same over five polls a tenth of a second apart and
+# CHECK, given it on its standard input, accepts it; prints that screen.
+# Returns 1 when none came within SECONDS.
+e2e_settle() {
+  local end=$((SECONDS + $1)) screen=$2 last="" now same=0
+  shift 2
+  while :; do
+    now=$("$screen")
+    if [ "$now" = "$last" ]; then
+      same=$((same + 1))
+    else
+      last=$now
+      same=0
+    fi
+    if [ "$same" -ge 4 ] && "$@" <<<"$now"; then
+      printf '%s\n' "$now"
+      return 0
+    fi
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
+  done
+}
+
+# e2e_wait_settled [-t SECONDS] TEXT...: waits (10 s by default) for a
+# settled screen that shows every TEXT.
+e2e_wait_settled() {
+  local secs=10
+  if [ "$1" = -t ]; then
+    secs=$2
+    shift 2
+  fi
+  e2e_settle "$secs" e2e_screen e2e_shows_all "$@" >/dev/null ||
+    e2e_fail "did not see a settled screen with: $(printf '"%s" ' "$@")"
+}
+
+# e2e_shows_all TEXT...: whether the screen on standard input shows every TEXT.
+e2e_shows_all() {
+  local screen text
+  screen=$(cat)
+  for text in "$@"; do
+    grep -qF -- "$text" <<<"$screen" || return 1
+  done
+}
+
 # e2e_wait_file FILE TEXT [SECONDS]: waits until FILE holds a line TEXT.
 e2e_wait_file() {
   e2e_until "${3:-10}" grep -qxF -- "$2" "$1" 2>/dev/null || e2e_fail "$1 never held: $2"
@@ -64,9 +116,12 @@ e2e_wait_file() {
 
 e2e_keys() { e2e_tmux send-keys -t "$E2E_SESSION" "$@"; }
 
-# e2e_wait_exit [SECONDS]: waits for the program to end; echoes its exit code.
+# e2e_wait_exit [SECONDS]: waits for the program to end, and for tmux to show
+# all it wrote (the exit code comes through a file, the screen through the
+# terminal); echoes its exit code.
 e2e_wait_exit() {
   e2e_until "${1:-10}" test -s "$E2E_STATUS_FILE" || e2e_fail "program did not end"
+  e2e_settle 10 e2e_screen true >/dev/null || e2e_fail "the screen never settled after the program ended"
   cat "$E2E_STATUS_FILE"
 }
 

@@ -24,7 +24,7 @@ e2e_wait_for "Esc-Wyjscie"
 
 # PgDn shows the end of the report (its form-feed line), PgUp the top again.
 e2e_keys NPage
-e2e_wait_for "♀"
+e2e_wait_settled "♀"
 e2e_screen | grep -qF "| NEW_INDEKS |" && e2e_fail "PgDn did not scroll"
 e2e_keys PPage
 e2e_wait_for "| NEW_INDEKS |"

@@ -16,9 +16,7 @@ start_viewer() {
   rm -rf "$dir/data"
   "$SAMPLE" "$dir/data" >/dev/null
   e2e_start "$dir/data"
-  e2e_wait_for "| NEW_INDEKS |"
-  e2e_wait_for "Esc-Wyjscie"
-  sleep 0.3
+  e2e_wait_settled "| NEW_INDEKS |" "Esc-Wyjscie"
 }
 
 # wait_screen EXPECTED: waits until the pane shows exactly EXPECTED.

@@ -19,12 +19,14 @@ run() {
   e2e_tmux kill-session -t "$E2E_SESSION" >/dev/null 2>&1 || true
   rm -f "$dir"/*.log
   e2e_start "$dir" "$E2E_WINE $WIN_CONSOLE_PROBE state before.log && $E2E_WINE $WIN_CONSOLE_PROBE $1; echo AFTER"
-  e2e_wait_for READY 30
-  [ "$(e2e_cursor | cut -d' ' -f1)" = 0 ] || e2e_fail "$1: cursor not hidden while it runs"
+  e2e_wait_settled -t 30 READY
+  e2e_until 5 cursor_is 0 || e2e_fail "$1: cursor not hidden while it runs"
 }
 
+cursor_is() { [ "$(e2e_cursor | cut -d' ' -f1)" = "$1" ]; }
+
 after_is_plain() {
-  e2e_wait_for AFTER
+  e2e_wait_settled AFTER
   local row
   row=$(e2e_screen_colours | grep -F AFTER)
   [[ "$row" == *"${ESC}[39m${ESC}[49mAFTER"* ]] || e2e_fail "$1: AFTER not in default colours: $(printf %q "$row")"
@@ -46,6 +48,6 @@ done
 
 run "scramble after.log --no-restore"
 e2e_keys "~"
-e2e_wait_for AFTER
+e2e_wait_settled AFTER
 [ "$(e2e_cursor | cut -d' ' -f1)" = 0 ] || e2e_fail "without a restore the cursor came back anyway"
 echo "the console is left as found"

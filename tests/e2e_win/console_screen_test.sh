@@ -11,7 +11,7 @@ trap 'e2e_cleanup; rm -rf "$dir"' EXIT
 ESC=$'\e'
 
 e2e_start "$dir" "$E2E_WINE $WIN_CONSOLE_PROBE screen"
-e2e_wait_for READY 30
+e2e_wait_settled -t 30 READY
 mapfile -t rows < <(e2e_screen)
 frame=$(printf '═%.0s' $(seq 30))
 [ "${rows[2]}" = "          ╔${frame}╗" ] || e2e_fail "row 2 is: ${rows[2]}"

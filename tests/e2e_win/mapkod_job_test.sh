@@ -92,8 +92,7 @@ $TABLES write-without "$base/win/DOW.DBF" MAG
 e2e_start_watched "$base/win" "$base/win.logs"
 to_question
 e2e_keys t
-e2e_wait_for "Error BASE/1003  Variable does not exist: MAG" 30
-e2e_screen | grep -qF " Quit    Retry " || e2e_fail "buttons are not Quit and Retry"
+e2e_wait_settled -t 30 "Error BASE/1003  Variable does not exist: MAG" " Quit    Retry "
 e2e_keys q
 code=$(e2e_wait_exit 30)
 [ "$code" = 1 ] || e2e_fail "Quit: exit code $code"

@@ -13,21 +13,32 @@ SECOND="second-$$"
 
 second_screen() { e2e_tmux capture-pane -p -t "$SECOND"; }
 
+# A screen the second program has finished drawing: its viewer, or an alert
+# with its text and its buttons. Wine shows the screens in between too (an
+# alert answered, the next not yet drawn, the viewer half drawn); none of
+# them is a verdict.
+viewer_or_alert() {
+  local screen
+  screen=$(cat)
+  grep -qF "| NEW_INDEKS |" <<<"$screen" && return 0
+  grep -qE "Error [^│]*[^ │]" <<<"$screen" && grep -qF " Quit " <<<"$screen"
+}
+
 # alerts DIR COMMAND: runs COMMAND as the second program in DIR while the
 # first holds the tables; prints the text of each alert it shows, answering
 # each with Default, until its viewer shows; then N. An alert that stays on
 # the screen 5 s after the answer is the same alert shown again.
 alerts() {
-  local dir=$1 cmd=$2 before now waited
+  local dir=$1 cmd=$2 now waited
   e2e_tmux new-session -d -s "$SECOND" -x 80 -y 25 "cd '$dir' && clear && $cmd; echo \$? > '$dir/.second-status'; sleep 600"
-  e2e_until 30 eval 'second_screen | grep -qE "Error |\| NEW_INDEKS \|"' || e2e_fail "second program: neither alert nor viewer"
-  while ! second_screen | grep -qF "| NEW_INDEKS |"; do
-    now=$(second_screen)
-    grep -oE "Error [^│]*[^ │]" <<<"$now" || e2e_fail "second program: no alert: $now"
+  while :; do
+    now=$(e2e_settle 30 second_screen viewer_or_alert) ||
+      e2e_fail "second program: neither a whole alert nor the viewer: $(second_screen)"
+    grep -qF "| NEW_INDEKS |" <<<"$now" && break
+    grep -oE "Error [^│]*[^ │]" <<<"$now"
     e2e_tmux send-keys -t "$SECOND" d
-    before=$now
     waited=0
-    while [ "$(second_screen)" = "$before" ] && [ $waited -lt 100 ]; do
+    while [ "$(second_screen)" = "$now" ] && [ $waited -lt 100 ]; do
       sleep 0.05
       waited=$((waited + 1))
     done

@@ -30,6 +30,7 @@ drive() {
   e2e_wait_still
   e2e_keys M-w
   e2e_wait_for "Kopiowac do pliku TXT:"
+  e2e_wait_still
   e2e_keys K O P I A . T X T Enter
   e2e_wait_for "Skopiowano do KOPIA.TXT"
   e2e_until 10 eval '! e2e_shows "Skopiowano"' || e2e_fail "copy message stays"
@@ -40,6 +41,7 @@ drive() {
   e2e_wait_still  # the viewer draws its window anew after a print
   e2e_keys M-e
   e2e_wait_for "e_mail:"
+  e2e_wait_still
   e2e_keys a @ b . p l Enter Enter
   e2e_wait_for "Podmienic ?" 30
   e2e_keys n

@@ -23,7 +23,10 @@ code's bytes before the boundary and the old code's after it. A cancelled
 run ends in order and may have no such record.
 
 Needs HEADLESS_BIN and EDGE_SAMPLE_BIN (set by ctest). KILLS, CANCELS and
-SEED (environment) change the number of moments and the random choice.
+SEED (environment) change the number of moments and the random choice; the
+seed is the clock's unless given (SEED, or --seed N), and is printed first, so
+that a failure's choice of moments can be made again. (How far a run has got
+at a moment still varies with the machine's load.)
 """
 import os
 import random
@@ -58,7 +61,13 @@ HEADLESS = os.environ["HEADLESS_BIN"]
 EDGE_SAMPLE = os.environ["EDGE_SAMPLE_BIN"]
 KILLS = int(os.environ.get("KILLS", "24"))
 CANCELS = int(os.environ.get("CANCELS", "8"))
-SEED = int(os.environ.get("SEED", str(int(time.time()))))
+SEED = int(os.environ.get("SEED") or time.time_ns() % 2**32)
+if len(sys.argv) == 3 and sys.argv[1] == "--seed":
+    SEED = int(sys.argv[2])
+elif len(sys.argv) != 1:
+    print("usage: interrupted_pass_test.py [--seed N]", file=sys.stderr)
+    sys.exit(2)
+print("seed %d (repeat with SEED=%d or --seed %d)" % (SEED, SEED, SEED), flush=True)
 rng = random.Random(SEED)
 failures = []
 
@@ -175,6 +184,17 @@ def same_as(directory, what, tables):
             fail("%s: %s differs from %s" % (what, name, runs))
 
 
+def journal_open(directory):
+    """A journal the next run undoes: there, and not marked committed (a
+    kill between the commit and the delete leaves a committed one, which the
+    next run only removes)."""
+    try:
+        data = read(os.path.join(directory, "mapkod.jrn"))
+    except FileNotFoundError:
+        return False
+    return not (len(data) >= 16 and int.from_bytes(data[12:16], "little") == 2)
+
+
 def wait_for(path, process, deadline):
     while not os.path.exists(path):
         if process.poll() is not None or time.monotonic() > deadline:
@@ -240,7 +260,7 @@ with tempfile.TemporaryDirectory() as work:
     twice = {name: read(os.path.join(once, name)) for name in ("MAPKOD.DBF",) + TABLES}
     if twice["DOW.DBF"] == expected["DOW.DBF"]:
         fail("the mapping has no chains that a second pass would follow")
-    print("seed %d; one run %.3f s, the pass from %.3f s" % (SEED, total, pass_start))
+    print("one run %.3f s, the pass from %.3f s" % (total, pass_start))
 
     landed = {"before the pass": 0, "in the pass": 0, "after the commit": 0, "in the undoing": 0}
     torn_seen = 0
@@ -260,9 +280,9 @@ with tempfile.TemporaryDirectory() as work:
             finished = kill_at(d, rng.uniform(0, early_aim))
         else:
             finished = kill_in_pass(d, pass_aim)
-        journal = os.path.exists(os.path.join(d, "mapkod.jrn"))
-        # Once the journal is gone the pass is committed: the run was
-        # complete, and one more run is a second run.
+        journal = journal_open(d)
+        # Once the journal is gone or committed the pass is committed: the
+        # run was complete, and one more run is a second run.
         committed = not journal and all(read(os.path.join(d, t)) == expected[t] for t in TABLES)
         where = "after the commit" if finished or committed else "in the pass" if journal else "before the pass"
         landed[where] += 1
@@ -281,7 +301,7 @@ with tempfile.TemporaryDirectory() as work:
             time.sleep(rng.uniform(0, min(pass_time, 0.2)))
             p.kill()
             p.wait()
-            if os.path.exists(os.path.join(d, "mapkod.jrn")):
+            if journal_open(d):
                 landed["in the undoing"] += 1
             readable(d, what + ", then the undoing killed")
             torn_seen += old_or_new(d, what + ", then the undoing killed", allow_torn=True)
@@ -306,7 +326,7 @@ with tempfile.TemporaryDirectory() as work:
             p.send_signal(signal.SIGUSR1)
         _, err = p.communicate(timeout=300)
         what = "cancel %d" % i
-        journal = os.path.exists(os.path.join(d, "mapkod.jrn"))
+        journal = journal_open(d)
         committed = not journal and all(read(os.path.join(d, t)) == expected[t] for t in TABLES)
         # Cancelled in the pass, the journal stays for the next run; a
         # cancel that came later found the pass committed.

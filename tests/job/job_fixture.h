@@ -37,6 +37,20 @@ inline std::vector<ColumnSpec> targetColumns(int magWidth = 1, int indeksWidth =
   return {{"NR", 'N', 5}, {"MAG", 'C', magWidth}, {"INDEKS", 'C', indeksWidth}, {"NAZWA", 'C', 20}};
 }
 
+// Runs MAIN on `rt`, whose terminal is `term`, with the keys given typed
+// one after another while the program waits, as a user would; answers the
+// exit code.
+inline int runMainWith(Runtime& rt, HeadlessTerminal& term, std::initializer_list<int> keys) {
+  int64_t after = 0;
+  for (int k : keys) term.pushKeyAfter(k, after += 10);
+  try {
+    MAIN(rt);
+  } catch (const ProgramEnd& e) {
+    return e.code;
+  }
+  return 0;
+}
+
 class JobTest : public ::testing::Test {
  protected:
   JobTest() {
@@ -54,16 +68,7 @@ class JobTest : public ::testing::Test {
   // Runs MAIN with the keys given (the viewer's Esc comes first), typed
   // while the program waits, as a user would; answers the exit code. The
   // procedures must be registered (registerJob).
-  int runMain(std::initializer_list<int> keys) {
-    int64_t after = 0;
-    for (int k : keys) term().pushKeyAfter(k, after += 10);
-    try {
-      MAIN(rt);
-    } catch (const ProgramEnd& e) {
-      return e.code;
-    }
-    return 0;
-  }
+  int runMain(std::initializer_list<int> keys) { return runMainWith(rt, term(), keys); }
 
   void writeMapping(const std::vector<MapRow>& rows, const std::vector<ColumnSpec>& columns = kMappingColumns,
                     const std::string& file = "MAPKOD.DBF") {

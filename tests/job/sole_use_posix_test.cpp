@@ -3,62 +3,12 @@
 // lock at all, makes the job pass DOW.DBF over the way it passes over a table
 // another program holds (one "Workarea not in use" alert), and DOW.DBF keeps
 // every byte.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "job/mapkod_main.h"
 #include "job_fixture.h"
+#include "tests/support/file_holder_posix.h"
 #include "tools/sample_data.h"
 
 namespace {
-
-// A forked process that opens a file read-write without flock, optionally
-// takes one classic POSIX record lock (as programs of the platform the
-// tables come from do through their runtime), and holds both until released.
-class Holder {
- public:
-  Holder(const std::string& path, long long lockAt) {
-    int ready[2], stop[2];
-    if (::pipe(ready) != 0 || ::pipe(stop) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(stop[1]);
-      int fd = ::open(path.c_str(), O_RDWR);
-      bool ok = fd >= 0;
-      if (ok && lockAt >= 0) {
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = off_t(lockAt);
-        fl.l_len = 1;
-        ok = ::fcntl(fd, F_SETLK, &fl) == 0;
-      }
-      char c = ok ? 'y' : 'n';
-      (void)!::write(ready[1], &c, 1);
-      (void)!::read(stop[0], &c, 1);  // until the parent closes its end
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(stop[0]);
-    stop_ = stop[1];
-    char c = 0;
-    holding_ = ::read(ready[0], &c, 1) == 1 && c == 'y';
-    ::close(ready[0]);
-  }
-  ~Holder() {
-    if (stop_ >= 0) ::close(stop_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  bool holding() const { return holding_; }
-
- private:
-  pid_t pid_ = -1;
-  int stop_ = -1;
-  bool holding_ = false;
-};
 
 class SoleUseTest : public JobTest {
  protected:
@@ -81,7 +31,7 @@ void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.label; }
 TEST_P(SoleUseHeld, DowHeldWithoutFlockIsPassedOverAndKeepsItsBytes) {
   ASSERT_TRUE(writeSmallSample(rt, "."));
   const std::string dow = dir.read("DOW.DBF"), as = dir.read("AS.DBF");
-  Holder other(dir.path() + "/DOW.DBF", GetParam().lockAt);
+  FileHolder other(dir.path() + "/DOW.DBF", GetParam().lockAt);
   ASSERT_TRUE(other.holding());
   EXPECT_EQ(runMain({27, 't'}), 0);
   std::vector<std::string> alerts;
@@ -108,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Holders, SoleUseHeld,
 TEST_F(SoleUseTest, AHolderThatLetGoLeavesTheTableToTheJob) {
   ASSERT_TRUE(writeSmallSample(rt, "."));
   const std::string dow = dir.read("DOW.DBF");
-  { Holder other(dir.path() + "/DOW.DBF", 1000000005); }
+  { FileHolder other(dir.path() + "/DOW.DBF", 1000000005); }
   EXPECT_EQ(runMain({27, 't'}), 0);
   EXPECT_TRUE(errors->reports.empty());
   EXPECT_NE(dir.read("DOW.DBF"), dow);

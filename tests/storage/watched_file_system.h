@@ -20,6 +20,9 @@ class WatchedFileSystem : public os::FileSystem {
   // through; -1 never.
   int failWritesAfter = -1;
   int failCommitsAfter = -1;
+  // Deletes of watched files are refused as another program holding them
+  // would have them refused (32).
+  bool refuseRemoves = false;
 
   int open(const std::string& path, os::Access access, os::Share share, std::unique_ptr<os::File>& file) override {
     return wrap(path, base().open(path, access, share, file), file);
@@ -32,9 +35,12 @@ class WatchedFileSystem : public os::FileSystem {
   }
   int syncDirectory(const std::string& dir) override { return base().syncDirectory(dir); }
   int createTemp(std::string& path, std::unique_ptr<os::File>& file) override { return base().createTemp(path, file); }
-  int remove(const std::string& path) override { return base().remove(path); }
+  int remove(const std::string& path) override {
+    return refuseRemoves && watched(path) ? OS_SHARING_VIOLATION : base().remove(path);
+  }
   int rename(const std::string& from, const std::string& to) override { return base().rename(from, to); }
   int status(const std::string& path, os::FileInfo& info) override { return base().status(path, info); }
+  int entryKind(const std::string& path, os::EntryKind& kind) override { return base().entryKind(path, kind); }
   int list(const std::string& dir, std::vector<os::DirEntry>& entries) override { return base().list(dir, entries); }
   int listNames(const std::string& dir, std::vector<std::string>& names) override {
     return base().listNames(dir, names);

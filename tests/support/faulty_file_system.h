@@ -64,6 +64,7 @@ class FaultyFileSystem : public os::FileSystem {
   int remove(const std::string& path) override;
   int rename(const std::string& from, const std::string& to) override;
   int status(const std::string& path, os::FileInfo& info) override { return real_.status(path, info); }
+  int entryKind(const std::string& path, os::EntryKind& kind) override { return real_.entryKind(path, kind); }
   int list(const std::string& dir, std::vector<os::DirEntry>& entries) override { return real_.list(dir, entries); }
   int listNames(const std::string& dir, std::vector<std::string>& names) override {
     return real_.listNames(dir, names);

@@ -18,10 +18,24 @@
 //                                    changes all of that, restores it (unless told
 //                                    not to) on "~" or on Ctrl+C, and writes the
 //                                    state it leaves to LOG
+//   console_probe host LOG COMMANDS PROG [ARGS...]
+//                                    runs PROG on this console and, while it runs,
+//                                    carries out each line appended to the file
+//                                    COMMANDS: "size COLS ROWS" resizes the
+//                                    console's buffer and window (as resizing a
+//                                    window does on Windows; Wine's console does
+//                                    not learn it from its terminal), "title"
+//                                    writes "during TITLE" to LOG; "before TITLE"
+//                                    and "after TITLE" go there when PROG starts
+//                                    and ends. Ends with PROG's exit code
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -61,12 +75,22 @@ std::string format(const char* fmt, ...) {
   return buf;
 }
 
+// The console's title in UTF-8.
+std::string consoleTitle() {
+  wchar_t w[1024];
+  const DWORD n = GetConsoleTitleW(w, 1024);
+  char u[4096];
+  const int len = WideCharToMultiByte(CP_UTF8, 0, w, int(n), u, sizeof u, nullptr, nullptr);
+  return std::string(u, size_t(len > 0 ? len : 0));
+}
+
 // Everything about the console that a program may change and must put back.
 struct ConsoleState {
   DWORD inMode = 0, outMode = 0;
   CONSOLE_SCREEN_BUFFER_INFO buffer{};
   CONSOLE_CURSOR_INFO cursor{};
   UINT outputCodePage = 0, inputCodePage = 0;
+  std::string title;
 
   static ConsoleState capture() {
     ConsoleState s;
@@ -76,6 +100,7 @@ struct ConsoleState {
     GetConsoleCursorInfo(out(), &s.cursor);
     s.outputCodePage = GetConsoleOutputCP();
     s.inputCodePage = GetConsoleCP();
+    s.title = consoleTitle();
     return s;
   }
 
@@ -97,9 +122,10 @@ struct ConsoleState {
     const SMALL_RECT& w = buffer.srWindow;
     return format(
         "inMode=0x%04lx outMode=0x%04lx buffer=%dx%d window=%d,%d-%d,%d attr=0x%02x cursorSize=%lu "
-        "cursorVisible=%d cp=%u/%u",
+        "cursorVisible=%d cp=%u/%u title=%s",
         inMode, outMode, buffer.dwSize.X, buffer.dwSize.Y, w.Left, w.Top, w.Right, w.Bottom,
-        unsigned(buffer.wAttributes), cursor.dwSize, int(cursor.bVisible), inputCodePage, outputCodePage);
+        unsigned(buffer.wAttributes), cursor.dwSize, int(cursor.bVisible), inputCodePage, outputCodePage,
+        title.c_str());
   }
 };
 
@@ -261,6 +287,69 @@ int scramble(const char* logPath, bool restore) {
   return gBreak ? 3 : 0;
 }
 
+// Resizes the console's buffer and window to cols x rows, the window at the
+// buffer's top-left: the buffer first where it grows, the window first where
+// it shrinks, as the console API requires.
+void resizeConsole(SHORT cols, SHORT rows) {
+  CONSOLE_SCREEN_BUFFER_INFO b{};
+  GetConsoleScreenBufferInfo(out(), &b);
+  const COORD larger{b.dwSize.X > cols ? b.dwSize.X : cols, b.dwSize.Y > rows ? b.dwSize.Y : rows};
+  if (larger.X != b.dwSize.X || larger.Y != b.dwSize.Y) SetConsoleScreenBufferSize(out(), larger);
+  const SMALL_RECT window{0, 0, SHORT(cols - 1), SHORT(rows - 1)};
+  SetConsoleWindowInfo(out(), TRUE, &window);
+  if (larger.X != cols || larger.Y != rows) SetConsoleScreenBufferSize(out(), COORD{cols, rows});
+}
+
+std::wstring widen(const char* s) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
+  std::wstring w(size_t(n > 0 ? n - 1 : 0), L'\0');
+  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, s, -1, w.data(), n);
+  return w;
+}
+
+int host(const char* logPath, const char* commands, int argc, char** argv) {
+  Log log(logPath);
+  if (!log.ok()) return 2;
+  log.line("before " + consoleTitle());
+  // The program's path and arguments have no blanks or quotes in the tests.
+  std::wstring line;
+  for (int i = 0; i < argc; ++i) line += (i ? L" " : L"") + widen(argv[i]);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    std::fprintf(stderr, "console_probe: cannot start the program (%lu)\n", GetLastError());
+    return 2;
+  }
+  CloseHandle(pi.hThread);
+  size_t done = 0;  // bytes of COMMANDS carried out
+  for (;;) {
+    const bool ended = WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0;
+    std::ifstream f(commands, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t eol;
+    while (text.size() > done && (eol = text.find('\n', done)) != std::string::npos) {
+      std::istringstream cmd(text.substr(done, eol - done));
+      done = eol + 1;
+      std::string word;
+      cmd >> word;
+      if (word == "size") {
+        int cols = 0, rows = 0;
+        cmd >> cols >> rows;
+        resizeConsole(SHORT(cols), SHORT(rows));
+      } else if (word == "title") {
+        log.line("during " + consoleTitle());
+      }
+    }
+    if (ended) break;
+  }
+  log.line("after " + consoleTitle());
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  return int(code);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -270,8 +359,9 @@ int main(int argc, char** argv) {
   if (mode == "keys" && argc > 2) return keys(argv[2], argc > 3 && !std::strcmp(argv[3], "processed"));
   if (mode == "state" && argc > 2) return state(argv[2]);
   if (mode == "scramble" && argc > 2) return scramble(argv[2], !(argc > 3 && !std::strcmp(argv[3], "--no-restore")));
+  if (mode == "host" && argc > 4) return host(argv[2], argv[3], argc - 4, argv + 4);
   std::fprintf(stderr,
                "usage: console_probe screen | clear | keys LOG [processed] | state LOG |"
-               " scramble LOG [--no-restore]\n");
+               " scramble LOG [--no-restore] | host LOG COMMANDS PROG [ARGS...]\n");
   return 2;
 }

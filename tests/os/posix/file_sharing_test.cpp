@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/files.h"
+#include "os/file_system.h"
 #include "runtime/runtime.h"
 #include "tests/support/testing.h"
 
@@ -30,4 +31,42 @@ TEST(Files, ExclusiveOpenIsASharingViolationForAnotherProcess) {
   EXPECT_EQ(dir.read("as.dbf"), "data");  // the refused create did not empty it
   rt.files.close(h);
   EXPECT_TRUE(rt.files.erase("as.dbf"));
+}
+
+// POSIX has no lock that lets readers in and keeps writers out, so DenyWrite
+// is Exclusive there: any second open is refused, a plain reader's too, and
+// DenyWrite is refused while another open shares the file.
+TEST(FileSystem, DenyWriteIsExclusiveOnPosix) {
+  TempDir dir;
+  dir.write("t.dbf", "data");
+  os::FileSystem& fs = os::defaultFileSystem();
+  struct Open {
+    os::Access access;
+    os::Share share;
+  };
+  struct Case {
+    const char* label;
+    Open first, second;
+  } const cases[] = {
+      {"a shared reader after deny-write", {os::Access::Read, os::Share::DenyWrite}, {os::Access::Read, os::Share::Shared}},
+      {"deny-write after deny-write", {os::Access::Read, os::Share::DenyWrite}, {os::Access::Read, os::Share::DenyWrite}},
+      {"deny-write after a shared writer", {os::Access::ReadWrite, os::Share::Shared}, {os::Access::Read, os::Share::DenyWrite}},
+      {"sole use after deny-write", {os::Access::Read, os::Share::DenyWrite}, {os::Access::Read, os::Share::Exclusive}},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<os::File> first, second;
+    ASSERT_EQ(fs.open("t.dbf", c.first.access, c.first.share, first), OS_OK) << c.label;
+    EXPECT_EQ(fs.open("t.dbf", c.second.access, c.second.share, second), OS_SHARING_VIOLATION) << c.label;
+  }
+  // And for another program: a shared reader is refused there too.
+  std::unique_ptr<os::File> held;
+  ASSERT_EQ(fs.open("t.dbf", os::Access::Read, os::Share::DenyWrite, held), OS_OK);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::unique_ptr<os::File> f;
+    _exit(os::defaultFileSystem().open("t.dbf", os::Access::Read, os::Share::Shared, f) == OS_SHARING_VIOLATION ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process read beside deny-write";
 }

@@ -3,7 +3,9 @@
 // then every argument as CommandLineToArgvW splits the command line (each a
 // 32-bit count of UTF-16 units and the units, so any character survives).
 // Prints to its standard output and error, which must go nowhere, and ends
-// with the code in MAPKOD_CHILD_EXIT (0 when unset).
+// with the code in MAPKOD_CHILD_EXIT (0 when unset). With MAPKOD_CHILD_SIGNAL
+// set to a handle's number, it sets that event, which it can only when the
+// handle was inherited.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -43,6 +45,8 @@ int main() {
   }
   std::printf("sent\n");
   std::fprintf(stderr, "noise\n");
+  if (const char* signal = std::getenv("MAPKOD_CHILD_SIGNAL"))
+    SetEvent(reinterpret_cast<HANDLE>(uintptr_t(std::strtoull(signal, nullptr, 10))));
   const char* code = std::getenv("MAPKOD_CHILD_EXIT");
   return code ? std::atoi(code) : 0;
 }

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <vector>
+
 namespace {
 
 using os::win32::ConsoleKey;
+using os::win32::decodeKeyEvent;
 using os::win32::isBreakKey;
 using os::win32::keyCode;
 
@@ -41,7 +44,8 @@ TEST(ConsoleKeys, EventsBecomeTheProgramsKeyCodes) {
       {"Ctrl+PgUp", {VK_PRIOR, kCtrl, 0}, 31},
       {"Ctrl+PgDn with the right Ctrl", {VK_NEXT, RIGHT_CTRL_PRESSED, 0}, 30},
       {"Ctrl+Up", {VK_UP, kCtrl, 0}, 397},
-      {"Alt+Down", {VK_DOWN, kAlt, 0}, 416},
+      {"Alt+Down (the separate arrow keys)", {VK_DOWN, kAlt | ENHANCED_KEY, 0}, 416},
+      {"Alt+Down on the keypad: a digit of an Alt code", {VK_DOWN, kAlt, 0}, 0},
       {"Ins", {VK_INSERT, 0, 0}, 22},
       {"Del", {VK_DELETE, 0, 0}, 7},
       {"F1", {VK_F1, 0, 0}, 28},
@@ -82,6 +86,72 @@ TEST(ConsoleKeys, CtrlCAndCtrlBreakAreTheBreakKeyAndAltCIsAKey) {
   EXPECT_FALSE(isBreakKey({'C', kAlt, u'c'}));
   EXPECT_FALSE(isBreakKey({'C', kAltGr, u'\u0107'}));  // a Polish letter
   EXPECT_FALSE(isBreakKey({VK_NEXT, 0, 0}));  // PgDn shares the code 3, not the key
+}
+
+// The key codes a run of key events gives, as the terminal reads them; -1
+// stands for the break key.
+std::vector<int> codesOf(std::initializer_list<KEY_EVENT_RECORD> events) {
+  std::vector<int> codes;
+  for (const KEY_EVENT_RECORD& e : events) {
+    const os::win32::KeyEventResult r = decodeKeyEvent(e);
+    if (r.breakKey) codes.push_back(-1);
+    codes.insert(codes.end(), size_t(r.count), r.code);
+  }
+  return codes;
+}
+
+KEY_EVENT_RECORD down(WORD vk, DWORD state, wchar_t ch = 0, WORD repeat = 1) {
+  KEY_EVENT_RECORD e{};
+  e.bKeyDown = TRUE;
+  e.wRepeatCount = repeat;
+  e.wVirtualKeyCode = vk;
+  e.dwControlKeyState = state;
+  e.uChar.UnicodeChar = ch;
+  return e;
+}
+
+KEY_EVENT_RECORD up(WORD vk, DWORD state, wchar_t ch = 0) {
+  KEY_EVENT_RECORD e = down(vk, state, ch);
+  e.bKeyDown = FALSE;
+  return e;
+}
+
+// Alt held while digits are typed on the numeric keypad: Windows delivers the
+// character with the release of Alt (Wine has no Alt codes). The digits are
+// no keys of their own, with NumLock on (VK_NUMPAD0..9) or off (the keypad's
+// movement keys, without the ENHANCED_KEY flag of the separate ones).
+TEST(ConsoleKeys, AnAltCodeGivesItsCharacterOnceWhenAltIsReleased) {
+  constexpr DWORD kNum = NUMLOCK_ON;
+  // Alt+0165 with NumLock on: A with ogonek (code page 852 byte 0xA4).
+  EXPECT_EQ(codesOf({down(VK_MENU, kAlt | kNum), down(VK_NUMPAD0, kAlt | kNum), up(VK_NUMPAD0, kAlt | kNum),
+                     down(VK_NUMPAD1, kAlt | kNum), up(VK_NUMPAD1, kAlt | kNum), down(VK_NUMPAD6, kAlt | kNum),
+                     up(VK_NUMPAD6, kAlt | kNum), down(VK_NUMPAD5, kAlt | kNum), up(VK_NUMPAD5, kAlt | kNum),
+                     up(VK_MENU, kNum, L'\u0104')}),
+            std::vector<int>{0xA4});
+  // Alt+165 with NumLock off (keypad 1, 6, 5 are End, Right, Clear): a with
+  // ogonek, and no Alt+End or Alt+Right on the way.
+  EXPECT_EQ(codesOf({down(VK_MENU, kAlt), down(VK_END, kAlt), up(VK_END, kAlt), down(VK_RIGHT, kAlt),
+                     up(VK_RIGHT, kAlt), down(VK_CLEAR, kAlt), up(VK_CLEAR, kAlt), up(VK_MENU, 0, L'\u0105')}),
+            std::vector<int>{0xA5});
+  // Alt+65 from the right Alt: an ASCII letter.
+  EXPECT_EQ(codesOf({down(VK_MENU, RIGHT_ALT_PRESSED | ENHANCED_KEY), down(VK_NUMPAD6, RIGHT_ALT_PRESSED | kNum),
+                     down(VK_NUMPAD5, RIGHT_ALT_PRESSED | kNum), up(VK_MENU, ENHANCED_KEY | kNum, L'A')}),
+            std::vector<int>{'A'});
+}
+
+TEST(ConsoleKeys, ReleasesOtherwiseGiveNothingAndAltKeysStayAltKeys) {
+  // A key pressed and released is one key; Alt pressed and released alone is none.
+  EXPECT_EQ(codesOf({down('A', 0, L'a'), up('A', 0, L'a'), down(VK_MENU, kAlt), up(VK_MENU, 0)}),
+            std::vector<int>{'a'});
+  // Alt+K, Alt+F5 and Alt+Down from the separate arrow keys are the viewer's keys.
+  EXPECT_EQ(codesOf({down(VK_MENU, kAlt), down('K', kAlt, L'k'), up('K', kAlt, L'k'), down(VK_F5, kAlt),
+                     down(VK_DOWN, kAlt | ENHANCED_KEY), up(VK_MENU, 0)}),
+            (std::vector<int>{293, -34, 416}));
+  // A held key repeats; the repeated break key is one break, its release none.
+  EXPECT_EQ(codesOf({down(VK_DOWN, ENHANCED_KEY, 0, 3), down('C', kCtrl, 3), up('C', kCtrl, 3)}),
+            (std::vector<int>{24, 24, 24, -1}));
+  // The keypad's arrows without Alt stay arrows.
+  EXPECT_EQ(codesOf({down(VK_UP, 0), down(VK_NUMPAD8, kAlt | kCtrl)}), std::vector<int>{5});
 }
 
 }  // namespace

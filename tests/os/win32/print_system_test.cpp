@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "os/win32/print_spooler.h"
+
 #include "tests/support/testing.h"
 
 namespace {
@@ -51,12 +56,26 @@ TEST(Win32PrintSystem, APrinterThatIsNotInstalledIsNeitherFoundNorReady) {
   ASSERT_TRUE(job);
   EXPECT_TRUE(job->write("bytes"));
   EXPECT_FALSE(job->close()) << "the spooler took a job for no printer";
+}
 
-  TempDir dir;
-  dir.write("r.prn", "report");
-  std::string error;
-  EXPECT_FALSE(ps.submitFile(kNoPrinter, dir.path() + "/r.prn", "mapkod", os::JobFormat::Raw, error));
-  EXPECT_FALSE(error.empty());
+// Queues of version-4 (XPS-class) drivers drop or mangle RAW documents; their
+// print processor offers XPS_PASS instead, which passes the bytes through.
+TEST(Win32PrintSystem, RawBytesGoAsRawWhereOfferedElseAsXpsPass) {
+  using os::spooler::rawDataType;
+  struct Case {
+    std::vector<std::wstring> offered;
+    std::wstring chosen;
+  } cases[] = {
+      {{L"RAW", L"RAW [FF appended]", L"RAW [FF auto]", L"NT EMF 1.008", L"TEXT", L"XPS2GDI"}, L"RAW"},
+      {{L"XPS2GDI", L"XPS_PASS", L"RAW"}, L"RAW"},
+      {{L"XPS2GDI", L"XPS_PASS"}, L"XPS_PASS"},
+      {{L"NT EMF 1.008", L"xps_pass"}, L"XPS_PASS"},
+      {{L"raw"}, L"RAW"},
+      // Neither offered, or the processor could not be asked: RAW, as ever.
+      {{L"NT EMF 1.008", L"TEXT"}, L"RAW"},
+      {{}, L"RAW"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rawDataType(c.offered), c.chosen) << c.offered.size();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "os/win32/wide_text.h"
 #include "tests/support/testing.h"
@@ -50,7 +51,10 @@ class Win32ProcessTest : public ::testing::Test {
   Win32ProcessTest() {
     EXPECT_TRUE(CopyFileW(childProgram().c_str(), L"BLAT.EXE", FALSE)) << "win_args_child.exe not built?";
   }
-  ~Win32ProcessTest() override { SetEnvironmentVariableA("MAPKOD_CHILD_EXIT", nullptr); }
+  ~Win32ProcessTest() override {
+    SetEnvironmentVariableA("MAPKOD_CHILD_EXIT", nullptr);
+    SetEnvironmentVariableA("MAPKOD_CHILD_SIGNAL", nullptr);
+  }
   TempDir dir;
 };
 
@@ -87,6 +91,19 @@ TEST_F(Win32ProcessTest, OutputGoesNowhereAndTheExitCodeComesBack) {
   // A code beyond what a POSIX exit status holds answers 255.
   SetEnvironmentVariableA("MAPKOD_CHILD_EXIT", "300");
   EXPECT_EQ(os::runProgram("BLAT.EXE", {}), 255);
+}
+
+TEST_F(Win32ProcessTest, OnlyTheNullDeviceIsInherited) {
+  // An inheritable handle of the program (an event the child would set if it
+  // had it); the stand-in mailer is told its number.
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE event = CreateEventW(&inheritable, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  SetEnvironmentVariableA("MAPKOD_CHILD_SIGNAL", std::to_string(uintptr_t(event)).c_str());
+  EXPECT_EQ(os::runProgram("BLAT.EXE", {}), 0);
+  EXPECT_EQ(WaitForSingleObject(event, 0), DWORD(WAIT_TIMEOUT)) << "the mailer got the program's handle";
+  EXPECT_EQ(readReport(dir.read("args.bin")).handles, "char char char");
+  CloseHandle(event);
 }
 
 TEST_F(Win32ProcessTest, ABareNameIsOnlyLookedForInTheCurrentDirectory) {

@@ -37,6 +37,32 @@ TEST(WideText, ACharacterTheCodePageLacksBecomesAQuestionMark) {
   EXPECT_FALSE(lossless);
 }
 
+TEST(WideText, AnEntryGoesByANameTheCodePageCanWriteOrByNone) {
+  struct Case {
+    const wchar_t* longName;
+    const wchar_t* shortName;
+    bool named;
+    std::string name;
+  } cases[] = {
+      {L"as.dbf", L"", true, "as.dbf"},
+      {L"\u017C\u00F3\u0142w.txt", L"", true, "\xBE\xA2\x88w.txt"},  // Polish letters: the long name
+      {L"\u017C\u00F3\u0142w.txt", L"3D1F~1.TXT", true, "\xBE\xA2\x88w.txt"},
+      // A character the code page lacks: the short name where the volume keeps one ...
+      {L"cena\u20AC.txt", L"CENA~1.TXT", true, "CENA~1.TXT"},
+      // ... and none at all where it keeps none, or where the short name
+      // cannot be written either, rather than a name with '?' in it.
+      {L"cena\u20AC.txt", L"", false, ""},
+      {L"\u4E2D\u6587.txt", L"\u4E2D~1.TXT", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string name = "unchanged";
+    EXPECT_EQ(os::win32::entryName(c.longName, c.shortName, name), c.named) << c.name;
+    if (c.named) {
+      EXPECT_EQ(name, c.name);
+    }
+  }
+}
+
 TEST(Environment, TheComputerNameComesFromCOMPUTERNAMEInTheCodePage) {
   wchar_t old[256];
   const DWORD had = GetEnvironmentVariableW(L"COMPUTERNAME", old, 256);
