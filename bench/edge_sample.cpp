@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/sample_rng.h"
+
 namespace {
 
 struct Column {
@@ -106,14 +108,7 @@ struct Options {
   bool firstAmpersand = false;
 };
 
-struct Rng {
-  uint64_t s;
-  uint32_t next() {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    return uint32_t(s >> 33);
-  }
-  uint32_t below(uint32_t n) { return n ? next() % n : 0; }
-};
+using floorbench::Rng;
 
 std::string fmt(const char* f, unsigned long n) {
   char buf[32];

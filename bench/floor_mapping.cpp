@@ -94,6 +94,15 @@ uint32_t Mapping::markDuplicates() {
   return marks;
 }
 
+uint32_t Mapping::useStoredMarks() {
+  uint32_t marks = 0;
+  for (uint32_t r = 1; r <= count(); ++r) {
+    marked_[r] = !deleted(r) && !emptyText(record(r) + sww_->offset, sww_->length);
+    marks += marked_[r];
+  }
+  return marks;
+}
+
 bool Mapping::save(std::string& why) {
   BlockFile f;
   if (!f.open(path_, true)) return why = "cannot open " + path_ + " for writing", false;

@@ -79,6 +79,12 @@ class Mapping {
   // Computes the report's marks and puts them into the SWW bytes held in
   // memory. Answers the number of rows marked.
   uint32_t markDuplicates();
+  // Takes the marks as SWW holds them (a live row whose SWW is not empty is
+  // held back), for the pass alone, without the report before it. Answers
+  // the number of rows marked.
+  uint32_t useStoredMarks();
+  // INDEKS of a row (the held-back line shows it).
+  const uint8_t* oldCode(uint32_t recno) const { return record(recno) + indeks_->offset; }
   // Writes back every 1 MiB block whose bytes changed, one write each.
   bool save(std::string& why);
 

@@ -9,7 +9,7 @@
 namespace floorbench {
 
 bool rewriteTarget(const std::string& path, const Mapping& mapping, Lookups& lookups, PassCounts& counts,
-                   std::string& why) {
+                   std::string& why, std::vector<std::string>* lines) {
   DbfLayout layout;
   if (!readDbfLayout(path, layout, why)) return false;
   const DbfField* mag = layout.field("MAG");
@@ -48,8 +48,12 @@ bool rewriteTarget(const std::string& path, const Mapping& mapping, Lookups& loo
         ++counts.noCode;
         continue;
       }
+      auto text = [](const uint8_t* p, uint32_t n) { return std::string(reinterpret_cast<const char*>(p), n); };
       if (mapping.marked(hit.row)) {
         ++counts.held;
+        if (lines)
+          lines->push_back("zmieniam " + text(mapping.oldCode(hit.row), mapping.indeks().length) + " <- " +
+                           text(code, newWidth) + "       NIE ZMIENIE");
         continue;
       }
       ++counts.replaced;
@@ -64,6 +68,7 @@ bool rewriteTarget(const std::string& path, const Mapping& mapping, Lookups& loo
           dirty = true;
         }
       }
+      if (lines) lines->push_back("zmieniam " + text(field, width) + " <- " + text(code, newWidth));
     }
     if (dirty) {
       if (!file.writeAt(pos, block.data(), bytes)) return why = "cannot write " + path, false;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bench/floor_mapping.h"
 
@@ -42,8 +43,11 @@ class Lookups {
 };
 
 // False with `why` when the table cannot be read or written or lacks
-// character fields MAG and INDEKS.
+// character fields MAG and INDEKS. With `lines`, appends the console line
+// the pass writes for each row it replaces or holds back: "zmieniam ", the
+// code as stored (or, held back, the mapping row's INDEKS), " <- ", the new
+// code in full, and for a held-back row "       NIE ZMIENIE".
 bool rewriteTarget(const std::string& path, const Mapping& mapping, Lookups& lookups, PassCounts& counts,
-                   std::string& why);
+                   std::string& why, std::vector<std::string>* lines = nullptr);
 
 }  // namespace floorbench

@@ -3,9 +3,11 @@
 #
 #   bench/run_job_bench.sh [BUILD_DIR]        (make bench-job runs it)
 #
-# Environment: MAPPING (100000), AS (100000), DOW (1000000) rows; RUNS (5)
+# Environment: MAPPING (100000), AS (100000), DOW (1000000) rows; RUNS (9)
 # rounds; VARIANTS ("headless tmux floor floor-sync cp cat"); DATA (where the generated
-# tables are kept between runs; default under $TMPDIR).
+# tables are kept between runs; default under $TMPDIR); BEFORE (the build
+# directory of the binary before a change: adds the variants headless-before
+# and tmux-before, its mapkod-headless and mapkod on the same tables).
 #
 # In each round every variant runs once, in turn, on a fresh copy of the same
 # tables (the copy is not timed):
@@ -18,20 +20,25 @@
 #             the job's close does with hard commit on; the ratios stay
 #             against the plain floor
 #   cp        cp of the three tables; cat: cat of them to /dev/null
+#   headless-before, tmux-before  the same with the binaries of BEFORE
+# The variants run in the order given in odd rounds and in reverse order in
+# even rounds, so that no variant always follows the same one.
 # Each run is timed by bench/timed_run.py (wall, user + sys from the system's
 # accounting of the process, peak resident set from /usr/bin/time).
 # The table gives, over the rounds, min / median / max of each variant's
 # figures and of its ratio to the floor of the same round. The tmux run waits
 # for the script's keys, so its wall time is not comparable: its ratio is by
 # CPU time (user + sys of the program), and "after T" is the wall time from
-# the key T to the program's end as the script saw it.
+# the key T to the program's end as the script saw it. With BEFORE, the
+# median of the per-round CPU ratio of each variant to its "-before" twin
+# closes the table: what the change costs.
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
 MAPPING=${MAPPING:-100000}
 AS=${AS:-100000}
 DOW=${DOW:-1000000}
-RUNS=${RUNS:-5}
+RUNS=${RUNS:-9}
 VARIANTS=${VARIANTS:-headless tmux floor floor-sync cp cat}
 DATA=${DATA:-${TMPDIR:-/tmp}/mapkod-bench-data-$MAPPING-$AS-$DOW}
 
@@ -39,7 +46,17 @@ sample=$build/tools/mapkod-sample
 headless=$build/bench/mapkod-headless
 floor=$build/bench/mapkod-floor
 program=$build/mapkod
-for b in "$sample" "$headless" "$floor" "$program"; do
+if [ -n "${BEFORE:-}" ]; then
+  before=$(cd "$BEFORE" && pwd)
+  headless_before=$before/bench/mapkod-headless
+  program_before=$before/mapkod
+  [ "$VARIANTS" != "headless tmux floor floor-sync cp cat" ] ||
+    VARIANTS="headless headless-before tmux tmux-before floor"
+else
+  headless_before=$headless
+  program_before=$program
+fi
+for b in "$sample" "$headless" "$floor" "$program" "$headless_before" "$program_before"; do
   [ -x "$b" ] || { echo "missing $b (build first)" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed" >&2; exit 1; }
@@ -89,10 +106,10 @@ wait_screen() {
 }
 
 run_tmux() {
-  local timing=$1 status=$scratch/tmux-status
+  local timing=$1 binary=$2 status=$scratch/tmux-status
   rm -f "$status"
   tmux -L "$sock" new-session -d -s bench -x 80 -y 25 \
-    "cd '$scratch/work' && ${timed[*]} '$timing' '$program'; echo \$? > '$status'; sleep 600"
+    "cd '$scratch/work' && ${timed[*]} '$timing' '$binary'; echo \$? > '$status'; sleep 600"
   tmux -L "$sock" set-option -t bench status off >/dev/null
   wait_screen "| NEW_INDEKS |"
   tmux -L "$sock" send-keys -t bench Escape
@@ -113,6 +130,9 @@ run_variant() {
     headless)
       fresh_copy
       "${timed[@]}" "$timing" "$headless" "$scratch/work" ;;
+    headless-before)
+      fresh_copy
+      "${timed[@]}" "$timing" "$headless_before" "$scratch/work" ;;
     floor)
       fresh_copy
       "${timed[@]}" "$timing" "$floor" "$scratch/work" >/dev/null ;;
@@ -121,7 +141,10 @@ run_variant() {
       "${timed[@]}" "$timing" sh -c '"$1" "$2" >/dev/null && sync -d "$2"/*.DBF' sh "$floor" "$scratch/work" ;;
     tmux)
       fresh_copy
-      run_tmux "$timing" ;;
+      run_tmux "$timing" "$program" ;;
+    tmux-before)
+      fresh_copy
+      run_tmux "$timing" "$program_before" ;;
     cp)
       rm -rf "$scratch/copy"
       mkdir -p "$scratch/copy"
@@ -136,13 +159,22 @@ run_variant() {
   echo "$v $round $wall $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }') $peak ${after_t}" >>"$results"
 }
 
-echo "mapkod job bench: $MAPPING mapping, $AS AS, $DOW DOW rows; $RUNS rounds; $(nproc) CPUs" >&2
+# The load average goes with the figures: the floor, all memory access,
+# gains more from a quiet machine than the job does.
+load() { cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || uptime; }
+echo "mapkod job bench: $MAPPING mapping, $AS AS, $DOW DOW rows; $RUNS rounds; $(nproc) CPUs; load average $(load)" >&2
+[ -z "${BEFORE:-}" ] || echo "before: $before" >&2
+read -ra order <<<"$VARIANTS"
 for ((round = 1; round <= RUNS; round++)); do
-  for v in $VARIANTS; do
-    run_variant "$v" "$round"
-  done
+  if ((round % 2)); then
+    for ((i = 0; i < ${#order[@]}; i++)); do run_variant "${order[i]}" "$round"; done
+  else
+    for ((i = ${#order[@]} - 1; i >= 0; i--)); do run_variant "${order[i]}" "$round"; done
+  fi
   echo "round $round done" >&2
 done
+
+echo "load average at the end: $(load)" >&2
 
 # The summary: per variant, min/median/max of wall, cpu, the ratios to the
 # floor of the same round, and the peak memory.
@@ -155,7 +187,7 @@ awk -v variants="$VARIANTS" '
   }
   { v = $1; r = $2; wall[v, r] = $3; cpu[v, r] = $4; peak[v, r] = $5; aft[v, r] = $6; rounds[r] = 1 }
   END {
-    printf "%-10s %-26s %-26s %-26s %-26s %-10s %s\n", "variant", "wall s (min/med/max)", "cpu s", \
+    printf "%-16s %-26s %-26s %-26s %-26s %-10s %s\n", "variant", "wall s (min/med/max)", "cpu s", \
       "wall / floor", "cpu / floor", "peak MiB", "after T s"
     nv = split(variants, vs, " ")
     for (k = 1; k <= nv; k++) {
@@ -169,7 +201,15 @@ awk -v variants="$VARIANTS" '
         if (aft[v, r] != "") { na++; A[na] = aft[v, r] }
       }
       if (n == 0) continue
-      printf "%-10s %-26s %-26s %-26s %-26s %-10.1f %s\n", v, stats(W, n), stats(C, n), \
-        (v == "tmux" ? "(waits for keys)" : stats(RW, n)), stats(RC, n), pk, (na ? stats(A, na) : "")
+      printf "%-16s %-26s %-26s %-26s %-26s %-10.1f %s\n", v, stats(W, n), stats(C, n), \
+        (v ~ /^tmux/ ? "(waits for keys)" : stats(RW, n)), stats(RC, n), pk, (na ? stats(A, na) : "")
+    }
+    for (k = 1; k <= nv; k++) {
+      v = vs[k]; n = 0; delete RB
+      for (r in rounds)
+        if (((v, r) in cpu) && ((v "-before", r) in cpu) && cpu[v "-before", r] > 0) {
+          n++; RB[n] = cpu[v, r] / cpu[v "-before", r]
+        }
+      if (n) printf "%s cpu / %s-before cpu (min/med/max): %s\n", v, v, stats(RB, n)
     }
   }' "$results"

@@ -3,8 +3,57 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "os/terminal.h"
+
+namespace {
+
+uint64_t textWord(const unsigned char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+bool controlByte(unsigned char c) { return c == '\r' || c == '\n' || c == 7 || c == 8; }
+
+// How many of the first `n` bytes come before the first control byte. Eight
+// bytes at a time: a word with no byte below 14 holds none (the classic
+// test for a byte below k; it may flag a byte above a true one, never miss
+// one), and lines are mostly such words.
+size_t ordinaryRun(const unsigned char* s, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t x = textWord(s + i);
+    if (((x - kOnes * 14) & ~x & kHigh) != 0) break;
+  }
+  while (i < n && !controlByte(s[i])) ++i;
+  return i;
+}
+
+// Cells for `n` bytes in one colour: four at a time where the cells' layout
+// is the little-endian one (byte, then colour), each byte spread into the
+// low half of a 16-bit lane beside the colour.
+void putRun(Cell* cells, const unsigned char* s, size_t n, uint8_t attr) {
+  size_t k = 0;
+  if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
+    const uint64_t colour = 0x0100010001000100ull * attr;
+    for (; k + 4 <= n; k += 4) {
+      uint32_t four;
+      std::memcpy(&four, s + k, 4);
+      uint64_t v = four;
+      v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+      v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+      v |= colour;
+      std::memcpy(static_cast<void*>(cells + k), &v, 8);
+    }
+  }
+  for (; k < n; ++k) cells[k] = Cell{s[k], attr};
+}
+
+}  // namespace
 
 Screen::Screen(int rows, int cols) : rows_(rows), cols_(cols) {
   resize(rows, cols);
@@ -37,12 +86,18 @@ void Screen::put(int row, int col, std::string_view bytes, uint8_t attr) {
 }
 
 void Screen::newline() {
-  if (row_ >= rows_ - 1) {
-    scroll(0, 0, rows_ - 1, cols_ - 1, 1, attr_);
-    row_ = rows_ - 1;
-  } else {
+  if (row_ < rows_ - 1) {
     ++row_;
+    return;
   }
+  // The whole screen one line up, as scroll() does it, without its general
+  // case: every line of a long pass comes here.
+  row_ = rows_ - 1;
+  const int gone = rowAt_[0];
+  std::copy(rowAt_.begin() + 1, rowAt_.end(), rowAt_.begin());
+  rowAt_.back() = gone;
+  if (blanks_.size() != size_t(cols_) || blanks_[0].attr != attr_) blanks_.assign(size_t(cols_), Cell{' ', attr_});
+  std::copy_n(blanks_.data(), size_t(cols_), &cells_[size_t(gone) * size_t(cols_)]);
 }
 
 void Screen::teletype(std::string_view bytes) {
@@ -78,16 +133,12 @@ void Screen::teletype(std::string_view bytes) {
       wrapPending_ = false;
     }
     // A run of ordinary bytes up to the next control byte or the row's end
-    // goes in at once: this is the path of every line of a long report.
-    size_t room = size_t(cols_ - col_);
-    size_t n = 0;
-    Cell* cell = &at(row_, col_);
-    while (n < room && i + n < bytes.size()) {
-      unsigned char c = static_cast<unsigned char>(bytes[i + n]);
-      if (c == '\r' || c == '\n' || c == 7 || c == 8) break;
-      cell[n] = Cell{c, attr_};
-      ++n;
-    }
+    // goes in at once: this is the path of every line of a long report and
+    // of the replacement pass.
+    const size_t room = std::min(size_t(cols_ - col_), bytes.size() - i);
+    const auto* src = reinterpret_cast<const unsigned char*>(bytes.data()) + i;
+    const size_t n = ordinaryRun(src, room);
+    putRun(&at(row_, col_), src, n, attr_);
     i += n;
     col_ += int(n);
     if (col_ >= cols_) {
@@ -104,7 +155,11 @@ void Screen::clear(int top, int left, int bottom, int right, uint8_t attr) {
   bottom = std::min(bottom, rows_ - 1);
   right = std::min(right, cols_ - 1);
   if (left > right) return;
-  for (int r = top; r <= bottom; ++r) std::fill(&at(r, left), &at(r, left) + (right - left + 1), Cell{' ', attr});
+  // Each row is copied from a row of blanks in that colour: a scroll clears
+  // a row for every line a long pass writes.
+  const size_t width = size_t(right - left + 1);
+  if (blanks_.size() != size_t(cols_) || blanks_[0].attr != attr) blanks_.assign(size_t(cols_), Cell{' ', attr});
+  for (int r = top; r <= bottom; ++r) std::copy_n(blanks_.data(), width, &at(r, left));
 }
 
 void Screen::scroll(int top, int left, int bottom, int right, int n, uint8_t attr) {
@@ -122,7 +177,13 @@ void Screen::scroll(int top, int left, int bottom, int right, int n, uint8_t att
   if (left == 0 && right == cols_ - 1) {
     // Whole rows: turn the row order round instead of moving cells.
     auto first = rowAt_.begin() + top, last = rowAt_.begin() + bottom + 1;
-    if (n > 0) {
+    if (n == 1) {
+      // One line up, as every line break on the last row asks.
+      const int gone = *first;
+      std::copy(first + 1, last, first);
+      rowAt_[size_t(bottom)] = gone;
+      clear(bottom, left, bottom, right, attr);
+    } else if (n > 0) {
       std::rotate(first, first + n, last);
       clear(bottom - n + 1, left, bottom, right, attr);
     } else {

@@ -80,6 +80,7 @@ class Screen final : public ScreenImage {
   int rows_, cols_;
   std::vector<Cell> cells_;
   std::vector<int> rowAt_;  // storage row of each screen row
+  std::vector<Cell> blanks_;  // a row of blanks in the colour last cleared with
   int row_ = 0, col_ = 0;
   // A byte written in the last column leaves the cursor there; the next byte
   // starts a new row (so a full-width line followed by CR LF leaves no gap).

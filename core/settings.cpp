@@ -45,9 +45,8 @@ Value& Settings::slot(int id) {
   return others_[id];
 }
 
-const Value& Settings::get(int id) const {
+const Value& Settings::other(int id) const {
   static const Value nil;
-  if (id >= 0 && id < kDirect) return direct_[id];
   auto it = others_.find(id);
   return it == others_.end() ? nil : it->second;
 }

@@ -38,7 +38,9 @@ class Settings {
 
   // Current value; nil for numbers nobody has set. Cheap: the table engine
   // asks for setting 11 at every record step.
-  const Value& get(int id) const;
+  // Inline for the numbers in use: a record step and a line of output ask
+  // a few settings each.
+  const Value& get(int id) const { return id >= 0 && id < kDirect ? direct_[id] : other(id); }
   // Stores the value (normalised: "ON"/"OFF" to logical for switches, case
   // names upper-cased) and returns the old one. A nil value changes nothing.
   Value set(int id, const Value& v);
@@ -53,6 +55,7 @@ class Settings {
 
  private:
   Value& slot(int id);
+  const Value& other(int id) const;
   static constexpr int kDirect = 128;  // every number in use is below this
   Value direct_[kDirect];
   std::map<int, Value> others_;

@@ -42,6 +42,7 @@ void registerJob(Runtime& rt) {
 void openMappingByOldCode(Runtime& rt) {
   DBSELECTAREA(rt, Value("1"));
   DBUSEAREA(rt, false, {}, "mapkod");
+  askForPassAnswers(rt);
   // The record number in the key keeps rows of one warehouse and old code
   // apart and in record order, so a seek on warehouse + code finds the first.
   DBCREATEINDEX(rt, "mapkod", "mag+indeks+STR(RECNO(),4)", [&] {

@@ -1,6 +1,7 @@
 #include "job/zmien_indeks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,14 @@ Value joined(Runtime& rt, std::initializer_list<Value> parts) {
   for (const Value& v : parts) out = plus(rt, out, v);
   return out;
 }
+
+// What the pass needs of a found mapping record, kept with each answer of
+// the mapping's seeks: a byte of flags, then NEW_INDEKS.
+enum AnswerFlags : uint8_t {
+  kSwwEmpty = 1,         // no duplicate mark
+  kNewCode = 2,          // NEW_INDEKS gives a new code, SET EXACT off
+  kNewCodeExact = 4,     // the same with SET EXACT on
+};
 
 // One row the general way: every name looked up, every text a Value. It is
 // the pass as written; the fast row below must behave exactly like it.
@@ -127,10 +136,16 @@ class FastRows {
           field(*mapping_, "NEW_INDEKS", mNew_) && field(*mapping_, "SWW", mSww_) &&
           field(*mapping_, "INDEKS", mIndeks_)))
       return false;
-    // The seeks land on mapping records at random: their deletion marks and
-    // what they give are kept, so that each is read once. Not for a shared
-    // table, whose records another program may change during the pass.
-    if (!mapping_->isShared()) {
+    // The answers made with the index give, for a found record, its flags
+    // and new code (askForPassAnswers); they answer seeks of the length of
+    // the mapping's MAG + INDEKS, which with equal widths is every seek.
+    answered_ = mapping_->answersSeeks() && field(*mapping_, "MAG", mMag_) && tMag_.length == mMag_.length &&
+                tIndeks_.length == mIndeks_.length;
+    // Otherwise the seeks land on mapping records at random: their deletion
+    // marks and what they give are kept, so that each is read once. Not for
+    // a shared table, whose records another program may change during the
+    // pass.
+    if (!answered_ && !mapping_->isShared()) {
       mapping_->keepDeletionMarks();
       answers_.start(mapping_->count(), mNew_.length, rt.settings.on(SET_EXACT));
     }
@@ -139,6 +154,9 @@ class FastRows {
 
   // The general row takes over: what it does is not seen here.
   void generalRowRan() { answers_.drop(); }
+  // Whether the last row's seek was answered from the table made with the
+  // index.
+  bool lastAnswered() const { return lastAnswered_; }
 
   // False when the row is not one for the fast way (the tables changed
   // under it, or the target record is not read): the general row takes it.
@@ -149,12 +167,25 @@ class FastRows {
     WorkAreas& w = *areas_;
     if (w.at(2) != target_ || w.at(1) != mapping_ || w.current() != 2 || !target_->recordValid()) return false;
     p.at(__LINE__);
+    lastAnswered_ = false;
     const uint8_t* t = target_->recordBytes();
-    key_.assign(text(t, tMag_));
-    key_.append(text(t, tIndeks_));
+    std::string_view key = seekText(t, key_);
+    if (answered_) {
+      // The next row's answer is fetched from memory while this row is
+      // worked on: the answers are reached at random, one per row.
+      if (const uint8_t* next = target_->heldRecord(target_->recNo() + 1))
+        mapping_->prefetchSeek(seekText(next, nextKey_));
+    }
     w.select(1);
-    mapping_->seekText(rt.settings.on(SET_SOFTSEEK), key_);
-    if (mapping_->found()) found(rt, p);
+    mapping_->seekText(rt.settings.on(SET_SOFTSEEK), key);
+    if (mapping_->found()) {
+      const uint8_t* a = answered_ ? mapping_->answeredPayload() : nullptr;
+      lastAnswered_ = a != nullptr;
+      if (a)
+        answer(rt, p, a);
+      else
+        found(rt, p);
+    }
     p.at(__LINE__);
     w.select(2);
     target_->skip(1);
@@ -166,6 +197,18 @@ class FastRows {
     int number = 0;
     uint32_t offset = 0, length = 0;
   };
+
+  // The mapping table stands on the found record, whose flags and new
+  // code the seek's answer gave.
+  void answer(Runtime& rt, Proc& p, const uint8_t* a) {
+    if (!(a[0] & (rt.settings.on(SET_EXACT) ? kNewCodeExact : kNewCode))) return;
+    if (a[0] & kSwwEmpty) {
+      change(rt, p, {reinterpret_cast<const char*>(a + 1), mNew_.length});
+      return;
+    }
+    // Held back: rare, and the line needs the record's INDEKS.
+    found(rt, p);
+  }
 
   // The mapping table stands on the found record.
   void found(Runtime& rt, Proc& p) {
@@ -205,13 +248,21 @@ class FastRows {
     }
   }
 
+  // `newCode` is NEW_INDEKS at its width.
   void change(Runtime& rt, Proc& p, std::string_view newCode) {
     p.at(__LINE__);
     areas_->select(2);
     target_->putText(tIndeks_.number, newCode);
-    // The code as stored (cut to the field), then the new code in full.
-    line(text(target_->recordBytes(), tIndeks_), newCode, {});
-    rt.out.write(rt, line_);
+    // The code as stored (cut to the field), then the new code in full,
+    // into the line laid out at the first replaced row.
+    if (replaced_.empty()) {
+      line(text(target_->recordBytes(), tIndeks_), newCode, {});
+      replaced_ = line_;
+    }
+    char* at = replaced_.data() + kLineStart.size();
+    std::memcpy(at, target_->recordBytes() + tIndeks_.offset, tIndeks_.length);
+    std::memcpy(at + tIndeks_.length + kArrow.size(), newCode.data(), newCode.size());
+    rt.out.write(rt, replaced_);
   }
 
   static bool field(const WorkArea& table, std::string_view name, Field& f) {
@@ -224,13 +275,22 @@ class FastRows {
   static std::string_view text(const uint8_t* record, const Field& f) {
     return {reinterpret_cast<const char*>(record) + f.offset, f.length};
   }
+  // MAG + INDEKS of a target record, in `buffer`.
+  std::string_view seekText(const uint8_t* record, std::string& buffer) const {
+    buffer.resize(size_t(tMag_.length) + tIndeks_.length);
+    std::memcpy(buffer.data(), record + tMag_.offset, tMag_.length);
+    std::memcpy(buffer.data() + tMag_.length, record + tIndeks_.offset, tIndeks_.length);
+    return buffer;
+  }
   // QOUT of one text: a line break, then the text.
+  static constexpr std::string_view kLineStart = "\r\nzmieniam ", kArrow = " <- ";
   void line(std::string_view code, std::string_view newCode, std::string_view tail) {
-    line_.assign("\r\nzmieniam ");
-    line_.append(code);
-    line_.append(" <- ");
-    line_.append(newCode);
-    line_.append(tail);
+    line_.resize(kLineStart.size() + code.size() + kArrow.size() + newCode.size() + tail.size());
+    char* out = line_.data();
+    for (std::string_view piece : {kLineStart, code, kArrow, newCode, tail}) {
+      std::memcpy(out, piece.data(), piece.size());
+      out += piece.size();
+    }
   }
 
   WorkAreas* areas_ = nullptr;
@@ -238,13 +298,43 @@ class FastRows {
   DbfArea* target_ = nullptr;
   DbfNtxArea* mapping_ = nullptr;
   Field tMag_, tIndeks_, mNew_, mSww_, mIndeks_;
+  Field mMag_;
   FoundAnswers answers_;
-  std::string key_, line_;
+  bool answered_ = false, lastAnswered_ = false;
+  std::string key_, nextKey_, line_, replaced_;
 };
 
 }  // namespace
 
-bool ZMIEN_INDEKS(Runtime& rt) {
+void askForPassAnswers(Runtime& rt) {
+  WorkAreas& w = workAreas(rt);
+  auto* mapping = dynamic_cast<DbfNtxArea*>(w.cur());
+  if (!w.shortcuts.seekAnswers || !mapping || mapping->isShared()) return;
+  auto fieldOf = [&](std::string_view name) -> const FieldInfo* {
+    int n = mapping->fieldPos(name);
+    return n != 0 && mapping->field(size_t(n)).type == 'C' ? &mapping->field(size_t(n)) : nullptr;
+  };
+  const FieldInfo *mag = fieldOf("MAG"), *indeks = fieldOf("INDEKS"), *newIndeks = fieldOf("NEW_INDEKS"),
+                  *sww = fieldOf("SWW");
+  if (!mag || !indeks || !newIndeks || !sww) return;  // the pass seeks; its general row reports
+  DbfNtxArea::AnswerRequest r;
+  r.textLength = mag->length + indeks->length;
+  r.payloadLength = 1 + newIndeks->length;
+  const uint32_t newAt = newIndeks->offset, newLength = newIndeks->length, swwAt = sww->offset,
+                 swwLength = sww->length;
+  r.payload = [=](const uint8_t* record, uint8_t* out) {
+    std::string_view code(reinterpret_cast<const char*>(record) + newAt, newLength);
+    std::string_view mark(reinterpret_cast<const char*>(record) + swwAt, swwLength);
+    out[0] = uint8_t((emptyText(mark) ? kSwwEmpty : 0) | (!textEquals(code, " ", false) ? kNewCode : 0) |
+                     (!textEquals(code, " ", true) ? kNewCodeExact : 0));
+    std::copy(code.begin(), code.end(), out + 1);
+  };
+  mapping->requestSeekAnswers(std::move(r));
+}
+
+bool ZMIEN_INDEKS(Runtime& rt) { return ZMIEN_INDEKS(rt, nullptr); }
+
+bool ZMIEN_INDEKS(Runtime& rt, PassWays* ways) {
   Proc p(rt, "ZMIEN_INDEKS");
   p.at(__LINE__);
   DBSELECTAREA(rt, Value("2"));
@@ -255,10 +345,17 @@ bool ZMIEN_INDEKS(Runtime& rt) {
     // Resolved at the first row, where the general way would first look the
     // fields up, so an empty table still looks up nothing.
     if (!resolved) {
-      fastWay = fast.resolve(rt);
+      fastWay = workAreas(rt).shortcuts.fieldBytes && fast.resolve(rt);
       resolved = true;
     }
-    if (fastWay && fast.row(rt, p)) continue;
+    if (fastWay && fast.row(rt, p)) {
+      if (ways) {
+        ++ways->fieldBytes;
+        ways->answered += fast.lastAnswered();
+      }
+      continue;
+    }
+    if (ways) ++ways->values;
     generalRow(rt, p);
     fast.generalRowRan();
   }

@@ -10,7 +10,7 @@
 namespace {
 
 bool cancelOn(ConsoleRuntime& rt) {
-  Value v = rt.settings.get(SET_CANCEL);
+  const Value& v = rt.settings.get(SET_CANCEL);
   return v.isNil() || v.log();
 }
 

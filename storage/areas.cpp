@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <typeinfo>
 
 #include "core/text.h"
 #include "storage/dbf_area.h"
@@ -171,6 +172,10 @@ std::string WorkAreas::describe() const {
 
 WorkAreas& workAreas(CoreRuntime& rt) {
   if (!rt.areas) rt.areas = std::make_unique<WorkAreas>(rt);
+  // Asked at every table command: the class is final, so the type's
+  // identity settles it without the search a dynamic_cast makes.
+  WorkAreaService& service = *rt.areas;
+  if (typeid(service) == typeid(WorkAreas)) return static_cast<WorkAreas&>(service);
   auto* w = dynamic_cast<WorkAreas*>(rt.areas.get());
   if (!w) {
     // Something else answers for the work areas (a test double): the table

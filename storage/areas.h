@@ -69,6 +69,16 @@ class WorkAreas final : public WorkAreaService, public AreaSelection {
     size_t batch = RecordBlocks::kDefaultBatch;
   };
   BlockLimits blockLimits;
+  // Ways round the general table operations that the replacement pass takes
+  // where they give the same result: answers of its seeks made while the
+  // mapping's index is built (DbfNtxArea::requestSeekAnswers), and its rows
+  // read and stored as field bytes instead of values. The program keeps
+  // both; the tests that must reach every way switch them off.
+  struct Shortcuts {
+    bool seekAnswers = true;
+    bool fieldBytes = true;
+  };
+  Shortcuts shortcuts;
 
  private:
   DriverRegistry drivers_;

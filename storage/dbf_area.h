@@ -120,6 +120,12 @@ class DbfArea : public WorkArea {
   uint16_t memoBlockSize() const { return memoBlockSize_; }
   // The current record's bytes, read if needed; nullptr when it cannot be read.
   const uint8_t* recordBytes();
+  // The bytes of record n as held in memory (a table held for sole use,
+  // the record's block already read), else nullptr; reads nothing, moves
+  // nothing: for looking a row ahead.
+  const uint8_t* heldRecord(uint32_t n) const {
+    return shared_ || n == 0 || n > count_ ? nullptr : blocks_.held(n);
+  }
 
   // Attaches a rollback journal (sole use only; false for a shared or
   // read-only table), as the journal's table number `table`. From now on

@@ -1,10 +1,51 @@
 #include "storage/dbf_blocks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/files.h"
 #include "storage/block_journal.h"
+
+namespace {
+
+uint64_t recordWord(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// The index of the first byte where a and b differ (n when none), eight
+// bytes at a time: a store compares every record it writes back.
+uint32_t firstDifference(const uint8_t* a, const uint8_t* b, uint32_t n) {
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x = recordWord(a + i) ^ recordWord(b + i);
+    if (x != 0) {
+      if constexpr (std::endian::native == std::endian::little) return i + uint32_t(std::countr_zero(x)) / 8;
+      else return i + uint32_t(std::countl_zero(x)) / 8;
+    }
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return i;
+  return n;
+}
+
+// The index of the last byte where a and b differ; they differ somewhere.
+uint32_t lastDifference(const uint8_t* a, const uint8_t* b, uint32_t n) {
+  uint32_t end = n;
+  for (; end >= 8; end -= 8) {
+    uint64_t x = recordWord(a + end - 8) ^ recordWord(b + end - 8);
+    if (x != 0) {
+      if constexpr (std::endian::native == std::endian::little) return end - 1 - uint32_t(std::countl_zero(x)) / 8;
+      else return end - 1 - uint32_t(std::countr_zero(x)) / 8;
+    }
+  }
+  while (a[end - 1] == b[end - 1]) --end;
+  return end - 1;
+}
+
+}  // namespace
 
 void RecordBlocks::configure(int handle, uint32_t headerLength, uint32_t recordLength) {
   clear();
@@ -75,9 +116,10 @@ bool RecordBlocks::store(uint32_t n, uint32_t count, const uint8_t* bytes, bool&
     return false;
   }
   if (!appended) {
-    while (first < recLen_ && held[first] == bytes[first]) ++first;
+    // The changed stretch, from the first to the last differing byte.
+    first = firstDifference(held, bytes, recLen_);
     if (first == recLen_) return true;
-    while (held[last] == bytes[last]) --last;
+    last = lastDifference(held, bytes, recLen_);
   }
   if (!b->dirty) {
     // A full batch goes out before another block joins it.

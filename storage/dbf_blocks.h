@@ -67,6 +67,13 @@ class RecordBlocks {
   // reading its block when needed; nullptr when the file gives fewer bytes
   // (error() tells why). Valid until the next call.
   const uint8_t* record(uint32_t n, uint32_t count);
+  // The bytes of record n when its block holds them, else nullptr; reads
+  // nothing.
+  const uint8_t* held(uint32_t n) const {
+    const uint32_t number = blockOf(n), slot = (n - 1) % per_;
+    const Block* b = number < table_.size() ? table_[number] : nullptr;
+    return b && slot < b->count ? b->bytes + size_t(slot) * recLen_ : nullptr;
+  }
   // Puts the bytes of record n (a record of the table, or the one just
   // appended after them) into its block. `changed` tells whether any byte
   // differed. False when the block could not be read or a write-back that

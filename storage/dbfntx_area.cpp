@@ -62,11 +62,28 @@ Value DbfNtxArea::evalKey(const Order& o) {
   return o.expr ? o.expr->eval(rt_, *this) : Value();
 }
 
-void DbfNtxArea::closeOrders() {
-  for (auto& o : orders_)
+void DbfNtxArea::closeOrders(bool park) {
+  parked_ = ParkedAnswers{};
+  answered_ = nullptr;
+  for (auto& o : orders_) {
+    if (park && o.answers && o.index && !parked_.answers) {
+      ntx::Pager& pg = o.index->pager();
+      parked_.fileName = o.index->fileName();
+      parked_.keyText = o.index->keyText();
+      parked_.header = pg.header();
+      parked_.size = rt_.files.size(pg.handle());
+      parked_.answers = std::move(o.answers);
+    }
     if (o.index) o.index->close();
+  }
   orders_.clear();
   focus_ = 0;
+}
+
+void DbfNtxArea::dropAnswers() {
+  if (parked_.answers) parked_ = ParkedAnswers{};
+  answered_ = nullptr;
+  for (auto& o : orders_) o.answers.reset();
 }
 
 bool DbfNtxArea::refresh(Order& o) {
@@ -151,6 +168,7 @@ bool DbfNtxArea::seekText(bool soft, std::string_view text) {
 }
 
 bool DbfNtxArea::seekKey(bool soft, std::string_view key, bool last) {
+  answered_ = nullptr;
   if (!goCold()) return false;
   if (!focus_) {
     report(EG_NOORDER, kSubNotIndexed, {}, 0, false, true);
@@ -159,6 +177,17 @@ bool DbfNtxArea::seekKey(bool soft, std::string_view key, bool last) {
   Order& o = orders_[size_t(focus_) - 1];
   ntx::Index& idx = *o.index;
   top_ = bottom_ = eof_ = false;
+  if (o.answers && !soft && !last && key.size() == o.answers->textLength() && rt_.settings.on(SET_DELETED)) {
+    // The record the tree and the deleted filter would reach, or none.
+    uint32_t hit = 0;
+    const uint8_t* payload = o.answers->find(reinterpret_cast<const uint8_t*>(key.data()), hit);
+    idx.resetPosition();  // a later skip finds the record's key first
+    if (!goTo(hit)) return false;
+    found_ = hit != 0;
+    answered_ = payload;
+    if (positioned_ || count_ != 0) bof_ = false;
+    return true;
+  }
   bool matched = false;
   ntx::Status st = idx.seek(key, last, matched);
   if (st == ntx::Status::Failed) {
@@ -195,6 +224,8 @@ bool DbfNtxArea::goCold() {
   bool wasChanged = changed_;
   bool wasAppended = appended_;
   uint32_t rec = recNo_;
+  // A changed record may change what a seek finds.
+  if (wasChanged) dropAnswers();
   if (!DbtArea::goCold()) return false;
   if (orders_.empty()) {
     pendingAppend_ = false;
@@ -252,7 +283,7 @@ bool DbfNtxArea::close() {
 
 bool DbfNtxArea::orderListClear() {
   bool ok = goCold();
-  closeOrders();
+  closeOrders(true);
   return ok;
 }
 
@@ -296,6 +327,16 @@ bool DbfNtxArea::orderListAdd(std::string_view name) {
   }
   idx->setKeyType(type == 'N' || type == 'D' || type == 'L' ? type : 'C');
   if (idx->scheme4()) lockScheme_ = 4;
+  // The answers of the order cleared last go with it when this is its file
+  // as it was left.
+  const ntx::Header& h = idx->pager().header();
+  const ntx::Header& was = parked_.header;
+  if (parked_.answers && idx->fileName() == parked_.fileName && idx->keyText() == parked_.keyText &&
+      h.signature == was.signature && h.counter == was.counter && h.root == was.root &&
+      h.freeHead == was.freeHead && h.keyLength == was.keyLength && !h.unique && !h.descending && !h.custom &&
+      !h.hasFor() && rt_.files.size(idx->pager().handle()) == parked_.size && type == 'C')
+    o.answers = std::move(parked_.answers);
+  parked_ = ParkedAnswers{};
   o.index = std::move(idx);
   orders_.push_back(std::move(o));
   if (focus_ == 0) {
@@ -308,8 +349,12 @@ bool DbfNtxArea::orderListAdd(std::string_view name) {
 // --- creating an order ------------------------------------------------------------------
 
 bool DbfNtxArea::orderCreate(const OrderCreateInfo& info) {
+  // A request is for this build only, whatever becomes of it.
+  AnswerRequest request = std::move(request_);
+  request_ = AnswerRequest{};
   if (!goCold()) return false;
   orderListClear();
+  parked_ = ParkedAnswers{};
   Order o;
   o.expr = KeyExpr::compile(info.keyText, this);
   o.given = info.keyExpr;
@@ -335,7 +380,7 @@ bool DbfNtxArea::orderCreate(const OrderCreateInfo& info) {
     bag = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? dataName_.substr(0, dot)
                                                                                     : dataName_;
   }
-  if (!build(o, info, desc, bag)) {
+  if (!build(o, info, desc, bag, request)) {
     goTo(0);
     return false;
   }
@@ -345,7 +390,8 @@ bool DbfNtxArea::orderCreate(const OrderCreateInfo& info) {
   return goTop();
 }
 
-bool DbfNtxArea::build(Order& o, const OrderCreateInfo& info, ntx::KeyDesc desc, const std::string& bag) {
+bool DbfNtxArea::build(Order& o, const OrderCreateInfo& info, ntx::KeyDesc desc, const std::string& bag,
+                       const AnswerRequest& request) {
   ntx::CreateOptions co;
   co.fileName = bag;
   co.keyText = info.keyText;
@@ -372,6 +418,14 @@ bool DbfNtxArea::build(Order& o, const OrderCreateInfo& info, ntx::KeyDesc desc,
   bool direct = desc.type == 'C' && o.expr && o.expr->pieces(*this, pieces);
   bool checked = false;
   std::string key;
+  std::unique_ptr<ntx::SeekAnswers> answers = answersFor(info, desc, request);
+  // A live record is offered to the answers with its full key.
+  auto offer = [&](const std::string& made, const uint8_t* record, uint32_t recno) {
+    if (record[0] == '*' || record[0] == 'D') return;
+    const std::string& full = made.size() == size_t(desc.length) ? made : (key = ntx::keyFromText(made, desc.length));
+    if (uint8_t* payload = answers->offer(reinterpret_cast<const uint8_t*>(full.data()), recno))
+      request.payload(record, payload);
+  };
   // The records are read straight from the file in large chunks, not
   // through the record blocks.
   uint32_t per = std::max<uint32_t>(1, 65535u / recLen_);
@@ -388,6 +442,7 @@ bool DbfNtxArea::build(Order& o, const OrderCreateInfo& info, ntx::KeyDesc desc,
       if (direct && checked) {
         KeyExpr::makeKey(pieces, record, first + i, key);
         b->add(key, first + i);
+        if (answers) offer(key, record, first + i);
         continue;
       }
       loadRecord(first + i, record);
@@ -403,6 +458,7 @@ bool DbfNtxArea::build(Order& o, const OrderCreateInfo& info, ntx::KeyDesc desc,
         checked = true;
       }
       b->add(made, first + i);
+      if (answers) offer(made, record, first + i);
     }
     rt_.checkBreak();
     if (b->sortFailed()) return abandon();
@@ -410,5 +466,12 @@ bool DbfNtxArea::build(Order& o, const OrderCreateInfo& info, ntx::KeyDesc desc,
   }
   o.index = b->finish();
   if (!o.index && b->sortFailed()) return abandon();
+  if (o.index && answers && answers->built()) o.answers = std::move(answers);
   return o.index != nullptr;
+}
+
+std::unique_ptr<ntx::SeekAnswers> DbfNtxArea::answersFor(const OrderCreateInfo& info, const ntx::KeyDesc& desc,
+                                                         const AnswerRequest& r) {
+  if (!r.payload || shared_ || desc.type != 'C' || info.unique) return nullptr;
+  return ntx::SeekAnswers::make(r.textLength, uint32_t(desc.length), r.payloadLength, count_, r.maxBytes);
 }

@@ -173,9 +173,13 @@ void PosixTerminal::restore() {
   g_sig.fd = -1;
 }
 
+// The coarse clock (a few milliseconds' resolution, as the Windows
+// console's tick count): it is read for every line of output and every
+// poll of the user break, a precise one costs five times as much, and only
+// the frames of output and the key timeouts ask it.
 int64_t PosixTerminal::nowMs() {
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
   return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
