@@ -16,7 +16,10 @@
 // mapkod.jrn is there, then Esc and T): it must end with code 0, without an
 // error report, without mapkod.jrn, and with MAPKOD.DBF, AS.DBF and DOW.DBF
 // byte-identical to one uninterrupted run, or, where the state already holds
-// the finished pass (AS.DBF and DOW.DBF as one run leaves them), to two.
+// the finished pass (AS.DBF and DOW.DBF as one run leaves them), to two; to
+// two always once the cut came after the run deleted its journal, since a
+// pass the run took as done may never be undone (its commit must be durable
+// before the deletion).
 // The mapping has chains (new codes that are old codes too), so a pass that
 // renumbered a row twice shows.
 //
@@ -32,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -301,8 +305,10 @@ class PowerCutTest : public ::testing::Test {
   // The next run on one state after a power cut, and what it must give:
   // one uninterrupted run's tables; two runs' where the state holds the
   // finished pass and no journal; either where it holds the finished pass
-  // and a journal (a commit cut short, or one marked done).
-  void nextRun(const Files& state, const std::string& what) {
+  // and a journal (a commit cut short, or one marked done), but two runs'
+  // once the cut came after the run deleted its journal (`finished`): the
+  // run took its pass as done, so no later run may undo it.
+  void nextRun(const Files& state, const std::string& what, bool finished) {
     RunResult r;
     const Files end = runOn(state, &r);
     ++runs;
@@ -319,13 +325,14 @@ class PowerCutTest : public ::testing::Test {
       auto endsAs = [&](const Files& want) {
         return get(end, "MAPKOD.DBF") == get(want, "MAPKOD.DBF") && sameTargets(end, want);
       };
-      const bool good = passOnDisk && !journal ? endsAs(twice)
-                        : passOnDisk           ? endsAs(once) || endsAs(twice)
-                                               : endsAs(once);
+      const bool twoRuns = passOnDisk && (!journal || finished);
+      const bool good = twoRuns      ? endsAs(twice)
+                        : passOnDisk ? endsAs(once) || endsAs(twice)
+                                     : endsAs(once);
       if (!good) {
         for (const char* t : {"MAPKOD.DBF", "AS.DBF", "DOW.DBF"})
-          if (get(end, t) != get(passOnDisk && !journal ? twice : once, t)) fault += std::string(" ") + t;
-        fault = "differs from " + std::string(passOnDisk && !journal ? "two runs:" : "one uninterrupted run:") +
+          if (get(end, t) != get(twoRuns ? twice : once, t)) fault += std::string(" ") + t;
+        fault = "differs from " + std::string(twoRuns ? "two runs:" : "one uninterrupted run:") +
                 fault + (journal ? " (the state has mapkod.jrn" : " (the state has no journal") +
                 (sameTargets(state, initial) ? ", the tables before the pass)" : passOnDisk ? ", the pass done)" : ")");
       }
@@ -341,6 +348,11 @@ class PowerCutTest : public ::testing::Test {
                      const std::function<void(const Files&, const std::string&)>& keep = nullptr) {
     crash::DiskModel disk(fs.initial());
     const std::vector<crash::Cut> cuts = fs.cuts();
+    // Events recorded up to the last deletion of the journal: the one that
+    // ends the run's pass (a recovery run deletes the undone journal first).
+    size_t deleted = SIZE_MAX;
+    for (size_t i = 0; i < fs.events().size(); ++i)
+      if (fs.events()[i].kind == crash::Event::Remove && fs.events()[i].name == kJournal) deleted = i + 1;
     for (size_t c = 0; c < cuts.size(); ++c) {
       disk.replayTo(fs.events(), cuts[c].events);
       const uint64_t cutSeed = seed * 0x9E3779B97F4A7C15ull + (uint64_t(++cutsTried) << 1);
@@ -350,7 +362,7 @@ class PowerCutTest : public ::testing::Test {
         const std::string what = run + ", cut " + std::to_string(c + 1) + " of " + std::to_string(cuts.size()) +
                                  " (" + cuts[c].label + "), " + s.label;
         if (keep) keep(s.files, what);
-        if (only.empty() || what.find(only) != std::string::npos) nextRun(s.files, what);
+        if (only.empty() || what.find(only) != std::string::npos) nextRun(s.files, what, cuts[c].events >= deleted);
       }
     }
     cutPoints += cuts.size();
