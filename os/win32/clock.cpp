@@ -1,0 +1,41 @@
+// rand_s is declared only on request.
+#define _CRT_RAND_S
+#include <stdlib.h>
+
+#include "os/clock.h"
+
+#include <windows.h>
+
+namespace os {
+
+namespace {
+
+class Win32Clock : public Clock {
+ public:
+  LocalDateTime now() override {
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+  }
+};
+
+class Win32Entropy : public Entropy {
+ public:
+  uint64_t random() override {
+    unsigned int high = 0, low = 0;
+    if (rand_s(&high) == 0 && rand_s(&low) == 0) return (uint64_t(high) << 32) | low;
+    // The system's generator refused: the performance counter, spread over
+    // the word.
+    LARGE_INTEGER c{};
+    QueryPerformanceCounter(&c);
+    return uint64_t(c.QuadPart) * 0x9E3779B97F4A7C15ull;
+  }
+};
+
+}  // namespace
+
+// One each for the whole program: they keep no state.
+Clock& systemClock() { static Win32Clock clock; return clock; }
+Entropy& systemEntropy() { static Win32Entropy entropy; return entropy; }
+
+}  // namespace os
