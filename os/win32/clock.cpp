@@ -1,10 +1,8 @@
-// rand_s is declared only on request.
-#define _CRT_RAND_S
-#include <stdlib.h>
-
 #include "os/clock.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <bcrypt.h>
 
 namespace os {
 
@@ -22,8 +20,8 @@ class Win32Clock : public Clock {
 class Win32Entropy : public Entropy {
  public:
   uint64_t random() override {
-    unsigned int high = 0, low = 0;
-    if (rand_s(&high) == 0 && rand_s(&low) == 0) return (uint64_t(high) << 32) | low;
+    uint64_t n = 0;
+    if (BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&n), sizeof n, BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0) return n;
     // The system's generator refused: the performance counter, spread over
     // the word.
     LARGE_INTEGER c{};
