@@ -1,7 +1,6 @@
 #include "config/inifile.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "core/files.h"
 #include "core/text.h"
@@ -87,8 +86,9 @@ void IniLineSplitter::finish(std::vector<std::string>& out) {
 std::unique_ptr<TIniFile> TINIFILE_X() { return std::make_unique<TIniFile>(); }
 
 TIniFile* TIniFile::New(Runtime& rt, std::string_view fileName) {
+  rt_ = &rt;
   if (fileName.empty()) {
-    std::cerr << "No filename passed to TIniFILE_X():New()" << std::endl;
+    rt.noteInErrorLog("No filename passed to TIniFILE_X():New()");
     return nullptr;
   }
   FileName = std::string(fileName);
@@ -153,7 +153,7 @@ Value TIniFile::ReadString(std::string_view section, std::string_view key,
 void TIniFile::WriteString(std::string_view section, std::string_view key,
                            std::string_view value) {
   if (key.empty()) {
-    std::cerr << "Must specify an identifier" << std::endl;
+    if (rt_) rt_->noteInErrorLog("Must specify an identifier");
     return;
   }
   IniEntry fresh;

@@ -48,8 +48,8 @@ class TIniFile {
   std::vector<IniEntry> Contents;
 
   // Reads the file into Contents (creating it, empty, when missing). With an
-  // empty name it writes "No filename passed to TIniFILE_X():New()" to
-  // standard error and answers nullptr; otherwise answers this. A file that
+  // empty name it notes "No filename passed to TIniFILE_X():New()" in
+  // error.log and answers nullptr; otherwise answers this. A file that
   // cannot be opened or created reads as empty, without a message.
   TIniFile* New(Runtime& rt, std::string_view fileName);
 
@@ -59,8 +59,8 @@ class TIniFile {
                    const Value& deflt = Value()) const;
   // Sets the key's value, or adds the key: a new top-level key goes to the
   // front, a new key of a section to the section's end, a missing section to
-  // the end of the file. An empty key writes "Must specify an identifier" to
-  // standard error and changes nothing.
+  // the end of the file. An empty key notes "Must specify an identifier" in
+  // error.log (through the runtime New was given) and changes nothing.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
   // VAL of the value read; text that is no number gives 0.
@@ -89,6 +89,8 @@ class TIniFile {
 
  private:
   IniEntry* findSection(std::string_view section);
+  // The runtime of the last New, for the notes of a refused call.
+  Runtime* rt_ = nullptr;
   const IniEntry* findSection(std::string_view section) const;
 };
 

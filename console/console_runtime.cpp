@@ -2,8 +2,9 @@
 
 #include "console/headless_terminal.h"
 
-ConsoleRuntime::ConsoleRuntime(std::unique_ptr<Terminal> terminal, os::FileSystem& fs)
-    : CoreRuntime(fs), terminal_(std::move(terminal)) {
+ConsoleRuntime::ConsoleRuntime(std::unique_ptr<Terminal> terminal, os::FileSystem& fs, os::Clock& clock,
+                               os::Entropy& entropy)
+    : CoreRuntime(fs, clock, entropy), terminal_(std::move(terminal)) {
   if (!terminal_) terminal_ = std::make_unique<HeadlessTerminal>();
   screen.resize(terminal_->rows(), terminal_->cols());
   screen.attach(terminal_.get());

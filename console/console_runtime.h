@@ -15,7 +15,8 @@ class ConsoleRuntime : public CoreRuntime {
  public:
   // On the given terminal; headless (25 x 80) when none is given.
   explicit ConsoleRuntime(std::unique_ptr<Terminal> terminal = nullptr,
-                          os::FileSystem& fs = os::defaultFileSystem());
+                          os::FileSystem& fs = os::defaultFileSystem(), os::Clock& clock = os::systemClock(),
+                          os::Entropy& entropy = os::systemEntropy());
   ~ConsoleRuntime() override;
 
   Screen screen;

@@ -17,7 +17,7 @@ class HeadlessTerminal : public Terminal {
   HeadlessTerminal(int rows = 25, int cols = 80) : rows_(rows), cols_(cols) {}
   int rows() const override { return rows_; }
   int cols() const override { return cols_; }
-  void present(const ScreenImage&, bool) override { ++presents_; }
+  void present(const ScreenImage&, bool) override {}
   int readKey(int timeoutMs) override;
   int64_t nowMs() override { return clock_; }
 
@@ -27,7 +27,6 @@ class HeadlessTerminal : public Terminal {
   bool takeBreak(bool altC) override;
   // The break key (Ctrl+C) as a test sends it.
   void sendBreak() { break_ = true; }
-  int presents() const { return presents_; }
   size_t pending() const { return keys_.size(); }
   int64_t clock() const { return clock_; }
 
@@ -35,7 +34,6 @@ class HeadlessTerminal : public Terminal {
   int rows_, cols_;
   std::deque<std::pair<int, int64_t>> keys_;  // key, clock time it arrives
   int64_t clock_ = 0;
-  int presents_ = 0;
   bool break_ = false;
   int idleEsc_ = 0;  // Esc answers given to an empty script in a row
 };

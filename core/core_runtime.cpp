@@ -1,12 +1,11 @@
 #include "core/core_runtime.h"
 
-#include <cstdio>
-#include <ctime>
-
 #include "core/text.h"
 #include "os/sleep.h"
+#include "os/standard_streams.h"
 
-CoreRuntime::CoreRuntime(os::FileSystem& fs) : files(settings, fs) {
+CoreRuntime::CoreRuntime(os::FileSystem& fs, os::Clock& clock, os::Entropy& entropy)
+    : clock(clock), entropy(entropy), files(settings, fs) {
   files.setLockWaiter([this](int ms) {
     os::sleepMs(ms);
     return lockWaitGoesOn();
@@ -40,13 +39,9 @@ Value CoreRuntime::var(std::string_view name) {
     Value v;
     if (areas && areas->readField(*this, name, v)) return v;
     if (Value* m = memvars.find(name)) return *m;
-    ErrorReport r;
-    r.subsystem = "BASE";
-    r.gencode = EG_NOVAR;
-    r.subcode = 1003;
-    r.operation = UPPER(ALLTRIM(name));
-    r.canRetry = true;
-    if (raise(r) != ErrorAction::Retry) return Value();
+    if (raise({.subsystem = "BASE", .gencode = EG_NOVAR, .subcode = 1003, .operation = UPPER(ALLTRIM(name)),
+               .canRetry = true}) != ErrorAction::Retry)
+      return Value();
   }
 }
 
@@ -54,12 +49,17 @@ void CoreRuntime::logUnraised(const ErrorReport& given) noexcept {
   try {
     ErrorReport report = given;
     if (report.description.empty()) report.description = genericDescription(report.gencode);
-    std::time_t now = std::time(nullptr);
-    char stamp[64] = "";
-    if (const std::tm* t = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", t);
-    std::string line = std::string(stamp) + "  Not reported (the program was ending): " + report.text();
-    if (!report.dosLine().empty()) line += " " + report.dosLine();
-    line += "\r\n";
+    std::string text = "Not reported (the program was ending): " + report.text();
+    if (!report.dosLine().empty()) text += " " + report.dosLine();
+    noteInErrorLog(text);
+  } catch (...) {
+    // Nothing is left to tell it with.
+  }
+}
+
+void CoreRuntime::noteInErrorLog(std::string_view text) noexcept {
+  try {
+    std::string line = logStamp(clock.now()) + "  " + std::string(text) + "\r\n";
     // Appended: error.log may already hold the report that ended the program.
     int h = files.open("error.log", FO_READWRITE | FO_EXCLUSIVE);
     if (h < 0 && files.error() == OS_NOT_FOUND) h = files.create("error.log");
@@ -70,7 +70,7 @@ void CoreRuntime::logUnraised(const ErrorReport& given) noexcept {
     }
     if (!logged) {
       line.resize(line.size() - 2);
-      std::fprintf(stderr, "mapkod: %s\n", line.c_str());
+      os::writeStandardError("mapkod: " + line + "\n");
     }
   } catch (...) {
     // Nothing is left to tell it with.

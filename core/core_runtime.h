@@ -12,6 +12,7 @@
 // globals: every test builds its own.
 #pragma once
 
+#include <cassert>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "core/memvars.h"
 #include "core/settings.h"
 #include "core/value.h"
+#include "os/clock.h"
 #include "os/file_system.h"
 
 class CoreRuntime;
@@ -40,12 +42,16 @@ class WorkAreaService {
 
 class CoreRuntime {
  public:
-  // Files go through `fs` (tests may hand in their own file system).
-  explicit CoreRuntime(os::FileSystem& fs = os::defaultFileSystem());
+  // Files go through `fs`, dates come from `clock`, nonces from `entropy`
+  // (tests may hand in their own).
+  explicit CoreRuntime(os::FileSystem& fs = os::defaultFileSystem(), os::Clock& clock = os::systemClock(),
+                       os::Entropy& entropy = os::systemEntropy());
   virtual ~CoreRuntime();
   CoreRuntime(const CoreRuntime&) = delete;
   CoreRuntime& operator=(const CoreRuntime&) = delete;
 
+  os::Clock& clock;
+  os::Entropy& entropy;
   Settings settings;
   MemVars memvars;
   Files files;
@@ -68,6 +74,10 @@ class CoreRuntime {
   // Appends a report that nobody could be asked about to error.log in the
   // current directory (standard error when that fails too). Never throws.
   void logUnraised(const ErrorReport& report) noexcept;
+  // Appends one line, after the date and time, to error.log in the current
+  // directory (standard error when that fails too): a remark for whoever
+  // looks into a fault later, which no one is asked about. Never throws.
+  void noteInErrorLog(std::string_view text) noexcept;
 
   // Reads a plain name: field of the current work area, else memory variable,
   // else BASE/1003 "Variable does not exist" with retry (looks again); after
@@ -112,7 +122,10 @@ class CoreRuntime {
 class WithheldReports {
  public:
   explicit WithheldReports(CoreRuntime& rt) : rt_(rt) { ++rt_.withheld_; }
-  ~WithheldReports() { --rt_.withheld_; }
+  ~WithheldReports() {
+    assert(rt_.withheld_ > 0);
+    --rt_.withheld_;
+  }
   WithheldReports(const WithheldReports&) = delete;
   WithheldReports& operator=(const WithheldReports&) = delete;
 

@@ -1,5 +1,6 @@
 #include "core/errors.h"
 
+#include <cstdio>
 #include <string>
 
 #include "os/oscodes.h"
@@ -56,12 +57,13 @@ bool isQuietReport(const ErrorReport& r) {
 }
 
 ErrorReport fileWriteError(std::string filename, int oscode) {
-  ErrorReport r;
-  r.subsystem = "BASE";
-  r.gencode = EG_WRITE;
-  r.subcode = 2016;
-  r.filename = std::move(filename);
-  r.oscode = oscode;
-  r.canDefault = true;
-  return r;
+  return {.subsystem = "BASE", .gencode = EG_WRITE, .subcode = 2016, .filename = std::move(filename), .oscode = oscode,
+          .canDefault = true};
+}
+
+std::string logStamp(const LocalDateTime& t) {
+  char stamp[80];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
+  return stamp;
 }

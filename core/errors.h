@@ -11,24 +11,28 @@
 
 #include "core/source_location.h"
 #include "core/value.h"
+#include "os/clock.h"
 
 enum class ErrorAction { Retry, Default };
 
+// Built with designated initializers, naming only what differs from the
+// defaults: ErrorReport{.subsystem = "BASE", .gencode = EG_ARG, .subcode = 1081}.
+// (Every member has a default, so that naming a few is no warning.)
 struct ErrorReport {
   int severity = 2;
-  std::string subsystem;    // "BASE", "DBCMD", the driver name ("DBFNTX") ...
-  int gencode = 0;          // generic code; its text is the description
-  int subcode = 0;          // shown as the code: "Error DBCMD/2001"
-  std::string description;  // filled from the generic code when left empty
-  std::string operation;    // command or name concerned ("DBGOTOP", "SWW")
-  std::string filename;
-  int oscode = 0;           // DOS-style code, 0 when none
+  std::string subsystem{};    // "BASE", "DBCMD", the driver name ("DBFNTX") ...
+  int gencode = 0;            // generic code; its text is the description
+  int subcode = 0;            // shown as the code: "Error DBCMD/2001"
+  std::string description{};  // filled from the generic code when left empty
+  std::string operation{};    // command or name concerned ("DBGOTOP", "SWW")
+  std::string filename{};
+  int oscode = 0;             // DOS-style code, 0 when none
   bool canRetry = false;
   bool canDefault = false;
-  std::vector<Value> args;  // operands, for argument errors
+  std::vector<Value> args{};  // operands, for argument errors
   // Where in the source the failure was found ("storage/ntx_tree.cpp:86"),
   // for corruption; error.log shows it, the alert does not.
-  std::string detectedAt;
+  std::string detectedAt{};
 
   // "Error DBCMD/2001  Workarea not in use: DBGOTOP"; the file name when given,
   // else the operation. Without either, no ": " part.
@@ -88,6 +92,9 @@ class ErrorHandler {
 // file, an INI file): the write, sync, close or rename failed. Default is
 // allowed; the caller allows Retry where writing again is possible.
 ErrorReport fileWriteError(std::string filename, int oscode);
+
+// A moment as error.log writes it: "2024-01-31 14:30:05".
+std::string logStamp(const LocalDateTime& t);
 
 // True for the reports the standard error report answers quietly: an open
 // refused with OS code 32 and a failed append lock, both only when a default

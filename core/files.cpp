@@ -80,7 +80,7 @@ int Files::adopt(std::unique_ptr<os::File> file) {
   return int(freeSlot - open_.begin());
 }
 
-bool Files::done(int code) const {
+bool Files::done(int code) {
   error_ = code;
   return code == OS_OK;
 }

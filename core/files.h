@@ -146,7 +146,7 @@ class Files {
   os::File* file(int h);
   int adopt(std::unique_ptr<os::File> file);
   // Answers `ok`, setting error() from `code` (0 on success).
-  bool done(int code) const;
+  bool done(int code);
   bool isFile(const std::string& path) const;
   std::string findAlongPath(std::string_view converted, bool wantDirsToo) const;
 
@@ -154,7 +154,7 @@ class Files {
   os::FileSystem& fs_;
   std::vector<std::unique_ptr<os::File>> open_;  // index = handle
   LockWaiter waiter_;
-  mutable int error_ = 0;
+  int error_ = 0;  // set by every call that touches a file, never by a query
 };
 
 // Closes a handle of the file service however the scope that opened it ends.

@@ -8,12 +8,8 @@ Value plus(CoreRuntime& rt, const Value& a, const Value& b) {
     if (a.isNumber() && b.isNumber()) return Value(a.num() + b.num());
     if (a.isDate() && b.isNumber()) return Value(Date{a.date().julian + int32_t(b.num())});
     if (a.isNumber() && b.isDate()) return Value(Date{b.date().julian + int32_t(a.num())});
-    ErrorReport r;
-    r.subsystem = "BASE";
-    r.gencode = EG_ARG;
-    r.subcode = 1081;
-    r.operation = "+";
-    r.args = {a, b};
-    if (rt.raise(r) != ErrorAction::Retry) return Value();
+    if (rt.raise({.subsystem = "BASE", .gencode = EG_ARG, .subcode = 1081, .operation = "+", .args = {a, b}}) !=
+        ErrorAction::Retry)
+      return Value();
   }
 }

@@ -214,11 +214,11 @@ std::vector<size_t> frames(const std::string& j) {
   std::vector<size_t> at;
   if (j.size() < journal::kHeaderSize) return at;
   const auto* b = reinterpret_cast<const uint8_t*>(j.data());
-  const uint64_t nonce = journal::getU64(b + 16);
+  const uint64_t nonce = le::get64(b + 16);
   size_t pos = journal::kHeaderSize;
   while (pos + journal::kFrameHead + journal::kFrameTail <= j.size()) {
     const size_t length = le::get32(b + pos);
-    if (journal::getU64(b + pos + 8) != nonce || length > j.size() - pos - journal::kFrameHead - journal::kFrameTail)
+    if (le::get64(b + pos + 8) != nonce || length > j.size() - pos - journal::kFrameHead - journal::kFrameTail)
       break;
     at.push_back(pos);
     pos += journal::kFrameHead + length + journal::kFrameTail;
@@ -229,7 +229,7 @@ std::vector<size_t> frames(const std::string& j) {
 void refreshChecksum(std::string& j, size_t frame) {
   auto* b = reinterpret_cast<uint8_t*>(j.data()) + frame;
   const size_t length = le::get32(b);
-  journal::putU64(b + journal::kFrameHead + length, journal::checksum(b, journal::kFrameHead + length));
+  le::put64(b + journal::kFrameHead + length, journal::checksum(b, journal::kFrameHead + length));
 }
 
 // Applies one mutation; false when the input has ended.

@@ -61,13 +61,8 @@ void replaceIn(Runtime& rt, std::string_view file, const std::shared_ptr<Rollbac
     // Every change of the table is journalled before it is made.
     auto* table = dynamic_cast<DbfArea*>(workAreas(rt).cur());
     if (!table || !journal->attach(*table)) {
-      ErrorReport r;
-      r.subsystem = "DBFNTX";
-      r.gencode = EG_WRITE;
-      r.subcode = 1011;
-      r.filename = journal->fileName();
-      r.oscode = journal->error();
-      rt.raise(std::move(r));
+      rt.raise({.subsystem = "DBFNTX", .gencode = EG_WRITE, .subcode = 1011, .filename = journal->fileName(),
+                .oscode = journal->error()});
       DBCLOSEAREA(rt);
       return;
     }

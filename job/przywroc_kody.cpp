@@ -61,14 +61,9 @@ std::string listed(const std::vector<std::string>& paths) {
 // starts over, and Quit. There is no Default: going on would renumber the
 // interrupted pass's rows twice.
 void reportFailure(Runtime& rt, int gencode, int subcode, const JournalRecovery& rec) {
-  ErrorReport r;
-  r.subsystem = "DBFNTX";
-  r.gencode = gencode;
-  r.subcode = subcode;
-  r.filename = rec.failedFile();
-  r.oscode = rec.error();
-  r.canRetry = true;
-  if (rt.raise(std::move(r)) != ErrorAction::Retry) rt.quit(1);
+  if (rt.raise({.subsystem = "DBFNTX", .gencode = gencode, .subcode = subcode, .filename = rec.failedFile(),
+                .oscode = rec.error(), .canRetry = true}) != ErrorAction::Retry)
+    rt.quit(1);
 }
 
 std::vector<std::string> passTables() { return {std::begin(kPassTables), std::end(kPassTables)}; }
@@ -179,14 +174,9 @@ std::shared_ptr<RollbackJournal> startPassJournal(Runtime& rt) {
     std::string file;
     std::shared_ptr<RollbackJournal> j = RollbackJournal::create(rt, kPassJournal, oscode, &file);
     if (j) return j;
-    ErrorReport r;
-    r.subsystem = "DBFNTX";
-    r.gencode = EG_CREATE;
-    r.subcode = 1004;
-    r.filename = file;
-    r.oscode = oscode;
-    r.canRetry = true;
-    if (rt.raise(std::move(r)) != ErrorAction::Retry) rt.quit(1);
+    if (rt.raise({.subsystem = "DBFNTX", .gencode = EG_CREATE, .subcode = 1004, .filename = file, .oscode = oscode,
+                  .canRetry = true}) != ErrorAction::Retry)
+      rt.quit(1);
   }
 }
 
@@ -197,13 +187,8 @@ void finishPassJournal(Runtime& rt, RollbackJournal& journal) {
     // Tables that did not reach the disk whole were reported already; the
     // journal stays for the next run to undo the pass. A commit that failed
     // on its own may be tried again.
-    ErrorReport r;
-    r.subsystem = "DBFNTX";
-    r.gencode = EG_WRITE;
-    r.subcode = 1011;
-    r.filename = journal.fileName();
-    r.oscode = journal.error();
-    r.canRetry = complete;
-    if (rt.raise(std::move(r)) != ErrorAction::Retry) return;
+    if (rt.raise({.subsystem = "DBFNTX", .gencode = EG_WRITE, .subcode = 1011, .filename = journal.fileName(),
+                  .oscode = journal.error(), .canRetry = complete}) != ErrorAction::Retry)
+      return;
   }
 }

@@ -1,6 +1,6 @@
-// What the program learns about the computer it runs on: its name and the
-// local clock. Each backend implements both (os/posix/environment.cpp); the
-// names and the rules are the same everywhere.
+// What the program learns about the computer it runs on: its name. Each
+// backend implements it (os/posix/environment.cpp); the rules are the same
+// everywhere. The local clock is os/clock.h.
 #pragma once
 
 #include <string>
@@ -9,12 +9,3 @@
 // environment variable COMPUTERNAME when it is set and not empty, else the
 // host name ("" when neither is known).
 std::string computerName();
-
-// A moment of the local clock, broken down.
-struct LocalDateTime {
-  int year = 0, month = 0, day = 0;
-  int hour = 0, minute = 0, second = 0;
-};
-
-// The local date and time now.
-LocalDateTime localDateTime();

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "os/positioned_file.h"
+
 namespace os {
 
 struct MemoryFileSystem::Node {
@@ -31,7 +33,7 @@ bool overlap(uint64_t o1, uint64_t l1, uint64_t o2, uint64_t l2) {
   return l1 && l2 && o1 < rangeEnd(o2, l2) && o2 < rangeEnd(o1, l1);
 }
 
-class MemoryFile final : public File {
+class MemoryFile final : public PositionedFile {
  public:
   MemoryFile(std::shared_ptr<Node> node, Access access, bool exclusive, int64_t capacity)
       : node_(std::move(node)), access_(access), exclusive_(exclusive), capacity_(capacity) {
@@ -39,12 +41,6 @@ class MemoryFile final : public File {
     if (exclusive_) ++node_->exclusives;
   }
   ~MemoryFile() override { close(); }
-
-  IoResult read(void* buf, int64_t n) override {
-    IoResult r = readAt(pos_, buf, n);
-    pos_ += r.bytes;
-    return r;
-  }
 
   IoResult readAt(int64_t pos, void* buf, int64_t n) override {
     IoResult r;
@@ -55,12 +51,6 @@ class MemoryFile final : public File {
     if (pos >= size) return r;
     r.bytes = std::min(n, size - pos);
     std::memcpy(buf, node_->data.data() + pos, size_t(r.bytes));
-    return r;
-  }
-
-  IoResult write(const void* buf, int64_t n) override {
-    IoResult r = writeAt(pos_, buf, n);
-    pos_ += r.bytes;
     return r;
   }
 
@@ -140,7 +130,6 @@ class MemoryFile final : public File {
   Access access_;
   bool exclusive_;
   int64_t capacity_;
-  int64_t pos_ = 0;
 };
 
 // Whether a new open with `share` may join the opens the node has.

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "core/value.h"
-#include "os/environment.h"
+#include "os/clock.h"
 
 class Runtime;
 

@@ -83,7 +83,7 @@ void appendText(std::string& stream, const PdfLineState& st, std::string_view x,
   stream += ") Tj\n  ET";
 }
 
-void writeHeader(PdfOut& out) {
+void writeHeader(PdfOut& out, const LocalDateTime& created) {
   out.line("%PDF-1.4");
   out.lineCrLf("%\xC0\xC8\xCC\xD2");
   out.beginObject(1);
@@ -92,7 +92,7 @@ void writeHeader(PdfOut& out) {
   out.line("/Author (BELTORN)");
   out.line("/Creator (BELTORN)");
   out.line("/Producer (RACHO TO PDF)");
-  out.line(creationDateText(localDateTime()));
+  out.line(creationDateText(created));
   out.line(">>");
   out.line("endobj");
 }
@@ -263,7 +263,7 @@ std::string TWORZ_PDF(Runtime& rt, std::string_view namePart) {
   SET(rt, SET_PRINTFILE, Value(wydruk2), false);
 
   PdfOut out(rt);
-  writeHeader(out);
+  writeHeader(out, rt.clock.now());
   int pages = 0;
   while (h >= 0 && rt.files.seek(h, 0, FS_RELATIVE) < size) {
     ++pages;

@@ -51,13 +51,8 @@ std::string searchTypeFile(Runtime& rt, const std::string& name) {
 
 int openTypeFile(Runtime& rt, const Value& fileName) {
   if (!fileName.isChar()) {
-    ErrorReport r;
-    r.subsystem = "BASE";
-    r.gencode = EG_OPEN;
-    r.subcode = 2009;
-    r.description = "Argument error: __TYPEFILE";
-    r.args = {fileName};
-    rt.raise(r);
+    rt.raise({.subsystem = "BASE", .gencode = EG_OPEN, .subcode = 2009, .description = "Argument error: __TYPEFILE",
+              .args = {fileName}});
     return -1;
   }
   const std::string name = searchTypeFile(rt, fileName.str());
@@ -66,14 +61,8 @@ int openTypeFile(Runtime& rt, const Value& fileName) {
     // only read prints as well.
     int h = rt.files.open(name, FO_READ | FO_SHARED);
     if (h >= 0) return h;
-    ErrorReport r;
-    r.subsystem = "BASE";
-    r.gencode = EG_OPEN;
-    r.subcode = 2011;
-    r.description = "Open Error: " + name;
-    r.oscode = rt.files.error();
-    r.canRetry = true;
-    r.canDefault = true;
-    if (rt.raise(r) != ErrorAction::Retry) return -1;
+    if (rt.raise({.subsystem = "BASE", .gencode = EG_OPEN, .subcode = 2011, .description = "Open Error: " + name,
+                  .oscode = rt.files.error(), .canRetry = true, .canDefault = true}) != ErrorAction::Retry)
+      return -1;
   }
 }

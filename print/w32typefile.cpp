@@ -62,22 +62,15 @@ void OUTPRINTER(W32Print& p, int64_t from, int64_t to) {
   p.printer.TextOut(text);
 }
 
-bool PARSESTREAM(W32Print& p, long first, long last) {
-  const int64_t len = int64_t(p.stream.size());
-  p.segment = 1;
-  p.nact = 1;
+namespace {
 
-  // A line range is always printed condensed.
-  if (first > 0) {
-    p.printer.landscape = false;
-    p.printer.SetFont({}, {}, 20.0);
-    p.printer.Bold(0);
-  }
-
+// Passes over the lines before `first`. False when the chunk came near its
+// border first: it is read again from the scan position.
+bool passLinesBefore(W32Print& p, long first, int64_t len) {
   while (p.nline < first && p.nact <= len) {
     if (len == kW32Chunk && nearBorder(p)) {
       rereadFromScan(p);
-      return true;
+      return false;
     }
     if (p.at(p.nact) == kCR) {
       ++p.nline;
@@ -89,47 +82,72 @@ bool PARSESTREAM(W32Print& p, long first, long last) {
       break;
     }
   }
+  return true;
+}
+
+// Acts on the byte at the scan position: a line end, a form feed, an
+// escape sequence or an overstrike end the text before them. False past
+// line `last`.
+bool takeByte(W32Print& p, long last, int64_t len) {
+  const unsigned char b = p.at(p.nact);
+  if (b == kCR) {
+    OUTPRINTER(p, p.segment, p.nact - 1);
+    ++p.nline;
+    if (p.nline > last) return false;
+    lineBreak(p);
+    if (p.at(p.nact + 1) == kLF) ++p.nact;
+    p.segment = p.nact + 1;
+  } else if (b == kFF) {
+    OUTPRINTER(p, p.segment, p.nact - 1);
+    if (len - p.nact > 7) {
+      SAVEFONT(p);
+      p.printer.NewPage();
+      RESTFONT(p);
+    }
+    // The byte after the form feed is taken as text, unexamined: the line
+    // break that usually follows a form feed neither breaks nor counts.
+    ++p.nact;
+    p.segment = p.nact;
+  } else if (b == kESC) {
+    OUTPRINTER(p, p.segment, p.nact - 1);
+    p.acode = EscCode{};
+    const int64_t terminator = ESCREAD(p);
+    if (ESCDECODE(p)) {
+      p.nact = terminator;
+      p.segment = terminator + 1;
+    } else {
+      // Not known: the escape byte prints as a blank, the rest as text.
+      p.segment = p.nact;
+    }
+  } else if (b == kBS) {
+    OUTPRINTER(p, p.segment, p.nact - 2);
+    std::string pair = POLSKIE(p.at(p.nact - 1), p.at(p.nact + 1));
+    for (char& c : pair)
+      if (static_cast<unsigned char>(c) < 32) c = ' ';
+    p.printer.TextOut(pair);
+    ++p.nact;  // the mark
+    p.segment = p.nact + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PARSESTREAM(W32Print& p, long first, long last) {
+  const int64_t len = int64_t(p.stream.size());
+  p.segment = 1;
+  p.nact = 1;
+
+  // A line range is always printed condensed.
+  if (first > 0) {
+    p.printer.landscape = false;
+    p.printer.SetFont({}, {}, 20.0);
+    p.printer.Bold(0);
+  }
+  if (!passLinesBefore(p, first, len)) return true;
 
   while (p.nact <= len) {
-    const unsigned char b = p.at(p.nact);
-    if (b == kCR) {
-      OUTPRINTER(p, p.segment, p.nact - 1);
-      ++p.nline;
-      if (p.nline > last) return false;
-      lineBreak(p);
-      if (p.at(p.nact + 1) == kLF) ++p.nact;
-      p.segment = p.nact + 1;
-    } else if (b == kFF) {
-      OUTPRINTER(p, p.segment, p.nact - 1);
-      if (len - p.nact > 7) {
-        SAVEFONT(p);
-        p.printer.NewPage();
-        RESTFONT(p);
-      }
-      // The byte after the form feed is taken as text, unexamined: the line
-      // break that usually follows a form feed neither breaks nor counts.
-      ++p.nact;
-      p.segment = p.nact;
-    } else if (b == kESC) {
-      OUTPRINTER(p, p.segment, p.nact - 1);
-      p.acode = EscCode{};
-      const int64_t terminator = ESCREAD(p);
-      if (ESCDECODE(p)) {
-        p.nact = terminator;
-        p.segment = terminator + 1;
-      } else {
-        // Not known: the escape byte prints as a blank, the rest as text.
-        p.segment = p.nact;
-      }
-    } else if (b == kBS) {
-      OUTPRINTER(p, p.segment, p.nact - 2);
-      std::string pair = POLSKIE(p.at(p.nact - 1), p.at(p.nact + 1));
-      for (char& c : pair)
-        if (static_cast<unsigned char>(c) < 32) c = ' ';
-      p.printer.TextOut(pair);
-      ++p.nact;  // the mark
-      p.segment = p.nact + 1;
-    }
+    if (!takeByte(p, last, len)) return false;
     ++p.nact;
     if (len == kW32Chunk && nearBorder(p)) {
       // The last byte scanned may be the letter of an overstrike pair whose

@@ -140,15 +140,9 @@ bool LineOutput::setPrinterFile(ConsoleRuntime& rt, const std::string& name, boo
       lost_ = false;
       return true;
     }
-    ErrorReport r;
-    r.subsystem = "BASE";
-    r.gencode = EG_CREATE;
-    r.subcode = 2014;
-    r.filename = name;
-    r.oscode = oscode;
-    r.canRetry = true;
-    r.canDefault = true;
-    if (rt.raise(r) != ErrorAction::Retry) return false;
+    if (rt.raise({.subsystem = "BASE", .gencode = EG_CREATE, .subcode = 2014, .filename = name, .oscode = oscode,
+                  .canRetry = true, .canDefault = true}) != ErrorAction::Retry)
+      return false;
   }
 }
 

@@ -60,8 +60,6 @@ class LineOutput {
   // error" with default; after Default the rest of that file's output is
   // dropped). Opening the next printer file clears it.
   bool printerOutputLost() const { return lost_; }
-  // Column of the printer channel since its last line break (PCOL).
-  int printerCol() const { return pcol_; }
 
   void setOpener(PrinterOpener o) { opener_ = o; }
 

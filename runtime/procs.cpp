@@ -11,13 +11,8 @@ Value ProcRegistry::call(Runtime& rt, std::string_view name, ProcArgs& args) con
   for (;;) {
     auto it = procs_.find(UPPER(ALLTRIM(name)));
     if (it != procs_.end()) return it->second(rt, args);
-    ErrorReport r;
-    r.subsystem = "BASE";
-    r.gencode = EG_NOVAR;
-    r.subcode = 1001;
-    r.description = "Undefined function";
-    r.operation = std::string(name);
-    r.canDefault = true;
-    if (errors_.raise(r) != ErrorAction::Retry) return Value();
+    if (errors_.raise({.subsystem = "BASE", .gencode = EG_NOVAR, .subcode = 1001, .description = "Undefined function",
+                       .operation = std::string(name), .canDefault = true}) != ErrorAction::Retry)
+      return Value();
   }
 }

@@ -3,7 +3,8 @@
 #include "runtime/standard_errors.h"
 #include "runtime/userbreak.h"
 
-Runtime::Runtime(std::unique_ptr<Terminal> terminal, os::FileSystem& fs) : ConsoleRuntime(std::move(terminal), fs) {
+Runtime::Runtime(std::unique_ptr<Terminal> terminal, os::FileSystem& fs, os::Clock& clock, os::Entropy& entropy)
+    : ConsoleRuntime(std::move(terminal), fs, clock, entropy) {
   errorHandler = std::make_unique<StandardErrorHandler>(*this, out, trace);
   memvars.declarePublic("GETLIST", Value(Array{}));
 }

@@ -1,10 +1,9 @@
 #include "runtime/standard_errors.h"
 
-#include <ctime>
-#include <iostream>
 #include <string>
 
 #include "core/text.h"
+#include "os/standard_streams.h"
 
 ErrorAction StandardErrorHandler::handle(const ErrorReport& r) {
   if (isQuietReport(r)) {
@@ -17,12 +16,12 @@ ErrorAction StandardErrorHandler::handle(const ErrorReport& r) {
 void StandardErrorHandler::quit(const ErrorReport& r) { quitFromError(rt_, out_, trace_, r); }
 
 ErrorAction StandardErrorHandler::alert(const ErrorReport& r) {
-  std::cerr << r.text();
-  if (!r.dosLine().empty()) std::cerr << " " << r.dosLine();
-  std::cerr << "\n[Q]uit" << (r.canRetry ? " [R]etry" : "") << (r.canDefault ? " [D]efault" : "") << "? "
-            << std::flush;
+  std::string ask = r.text();
+  if (!r.dosLine().empty()) ask += " " + r.dosLine();
+  ask += std::string("\n[Q]uit") + (r.canRetry ? " [R]etry" : "") + (r.canDefault ? " [D]efault" : "") + "? ";
+  os::writeStandardError(ask);
   std::string line;
-  while (std::getline(std::cin, line)) {
+  while (os::readStandardInputLine(line)) {
     char c = line.empty() ? ' ' : char(std::toupper(static_cast<unsigned char>(line[0])));
     if (c == 'Q') quit(r);
     if (c == 'R' && r.canRetry) return ErrorAction::Retry;
@@ -35,10 +34,7 @@ ErrorAction StandardErrorHandler::alert(const ErrorReport& r) {
 
 void writeErrorLog(ConsoleRuntime& rt, const ProcTrace& trace, const ErrorReport& r) {
   std::string log;
-  std::time_t now = std::time(nullptr);
-  char stamp[64];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-  log += std::string("Date and time: ") + stamp + "\r\n\r\n";
+  log += "Date and time: " + logStamp(rt.clock.now()) + "\r\n\r\n";
   log += r.text() + "\r\n";
   if (!r.dosLine().empty()) log += r.dosLine() + "\r\n";
   log += "Subsystem: " + r.subsystem + "  Generic code: " + std::to_string(r.gencode) +

@@ -11,14 +11,8 @@ namespace dbcmd {
 
 ErrorAction raise(CoreRuntime& rt, int gencode, int subcode, std::string operation, bool canRetry, bool canDefault,
                   const char* subsystem) {
-  ErrorReport r;
-  r.subsystem = subsystem;
-  r.gencode = gencode;
-  r.subcode = subcode;
-  r.operation = std::move(operation);
-  r.canRetry = canRetry;
-  r.canDefault = canDefault;
-  return rt.raise(std::move(r));
+  return rt.raise({.subsystem = subsystem, .gencode = gencode, .subcode = subcode, .operation = std::move(operation),
+                   .canRetry = canRetry, .canDefault = canDefault});
 }
 
 WorkArea* need(CoreRuntime& rt, const char* command) {

@@ -8,7 +8,7 @@ using dbcmd::need;
 
 namespace {
 
-bool lockWith(CoreRuntime& rt, const char* command, int method, const Value& rec) {
+bool lockWith(CoreRuntime& rt, const char* command, LockMethod method, const Value& rec) {
   WorkArea* t = need(rt, command);
   if (!t) return false;
   uint32_t n = 0;
@@ -36,12 +36,12 @@ void DBRECALL(CoreRuntime& rt) {
 }
 
 bool DBRLOCK(CoreRuntime& rt, const Value& rec) {
-  return lockWith(rt, "DBRLOCK", DbfArea::kLockMethodRecordKeep, rec);
+  return lockWith(rt, "DBRLOCK", LockMethod::RecordKeep, rec);
 }
 
-bool RLOCK(CoreRuntime& rt) { return lockWith(rt, "RLOCK", DbfArea::kLockMethodRecord, Value()); }
+bool RLOCK(CoreRuntime& rt) { return lockWith(rt, "RLOCK", LockMethod::Record, Value()); }
 
-bool FLOCK(CoreRuntime& rt) { return lockWith(rt, "FLOCK", DbfArea::kLockMethodFile, Value()); }
+bool FLOCK(CoreRuntime& rt) { return lockWith(rt, "FLOCK", LockMethod::File, Value()); }
 
 void DBRUNLOCK(CoreRuntime& rt, const Value& rec) {
   WorkArea* t = need(rt, "DBRUNLOCK");

@@ -6,7 +6,7 @@
 #include "core/core_runtime.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "os/environment.h"
+#include "os/clock.h"
 #include "storage/block_journal.h"
 #include "storage/dbf_format.h"
 
@@ -354,7 +354,7 @@ bool DbfArea::addField(const FieldInfo& in) {
 // --- header -------------------------------------------------------------------
 
 bool DbfArea::writeHeader() {
-  LocalDateTime now = localDateTime();
+  LocalDateTime now = rt_.clock.now();
   dbf::Header h;
   h.version = headerVersion();
   h.year = uint8_t((now.year - 1900) & 0xFF);
@@ -371,7 +371,7 @@ bool DbfArea::writeHeader() {
     // end-of-file byte and no cut: another program may be writing records
     // beyond what we know.
     if (!headerLocked_) {
-      if (!rawLock(kLockHeader, 0)) return false;
+      if (!rawLock(LockAction::LockHeader, 0)) return false;
       tookHeaderLock = true;
     }
     recount();
@@ -391,7 +391,7 @@ bool DbfArea::writeHeader() {
   h.encode(buf);
   bool written = rt_.files.writeAt(data_, 0, buf, sizeof buf) == int64_t(sizeof buf);
   int oscode = rt_.files.error();
-  if (tookHeaderLock) rawLock(kUnlockHeader, 0);
+  if (tookHeaderLock) rawLock(LockAction::UnlockHeader, 0);
   if (!written) {
     report(EG_WRITE, EDB_WRITE, dataName_, oscode);
     return false;
@@ -434,8 +434,8 @@ bool DbfArea::close() {
   // Closing the file would drop the byte-range locks too; they are given up
   // explicitly so that the lock state never outlives what it describes.
   releaseRecordLocks();
-  rawLock(kUnlockFile, 0);
-  rawLock(kUnlockHeader, 0);
+  rawLock(LockAction::UnlockFile, 0);
+  rawLock(LockAction::UnlockHeader, 0);
   ok = writeBackBlocks() && ok;
   if (updateHeader_) ok = writeHeader() && ok;
   // A journalled table is on the disk before its journal may go.

@@ -73,28 +73,14 @@ class DbfArea : public WorkArea {
   bool open(const OpenInfo& info) override;
   std::string_view sysName() const override { return "DBF"; }
   // --- locks (dbf_locks.cpp; positions in dbf_lockscheme.h) ---
-  enum LockAction : int {
-    kLockFile = 1,
-    kUnlockFile = 2,
-    kLockRecord = 3,
-    kUnlockRecord = 4,
-    kLockHeader = 5,
-    kUnlockHeader = 6,
-    kLockHeaderAlt = 7,
-    kUnlockHeaderAlt = 8,
-  };
-  enum LockMethod : int { kLockMethodRecord = 1, kLockMethodRecordKeep = 2, kLockMethodFile = 3 };
   // Exclusive tables: success, nothing touched. Shared: the operating
   // system's answer; a scheme outside 1-5 fails. Record locks and unlocks do
   // nothing while the file lock is held; header locks wait, the others not.
-  bool rawLock(int action, uint32_t record) override;
-  bool lock(int method, uint32_t record, bool& held) override;
+  bool rawLock(LockAction action, uint32_t record) override;
+  bool lock(LockMethod method, uint32_t record, bool& held) override;
   bool unlock(uint32_t record) override;
-  bool fileLocked() const { return fileLocked_; }
-  bool headerLocked() const { return headerLocked_; }
   bool holdsRecordLock(uint32_t record) const;
   const std::vector<uint32_t>& lockedRecords() const { return lockedRecords_; }
-  int lockScheme() const { return lockScheme_; }
   bool readHeader();
   bool writeHeader();
   bool drop(std::string_view name) override;
@@ -110,14 +96,11 @@ class DbfArea : public WorkArea {
   bool recordValid() const { return valid_; }
   bool isShared() const { return shared_; }
   bool isReadOnly() const { return readOnly_; }
-  bool hasMemo() const { return hasMemo_; }
   uint16_t headerLength() const { return hdrLen_; }
   uint16_t recordLength() const { return recLen_; }
   int dataHandle() const { return data_; }
-  // The memo file (-1 when none) and its block size (512 when open).
+  // The memo file (-1 when none).
   int memoHandle() const { return memo_; }
-  const std::string& memoFileName() const { return memoName_; }
-  uint16_t memoBlockSize() const { return memoBlockSize_; }
   // The current record's bytes, read if needed; nullptr when it cannot be read.
   const uint8_t* recordBytes();
   // The bytes of record n as held in memory (a table held for sole use,

@@ -92,7 +92,6 @@ class RecordBlocks {
   Mark mark(uint32_t n) const { return n != 0 && n <= marks_.size() ? Mark(marks_[n - 1]) : Mark::Unknown; }
   static constexpr uint32_t kMostMarks = 8u * 1024 * 1024;
 
-  bool hasDirty() const { return dirtyBlocks_ != 0; }
   // Whether any block was written since the last call (the table's "data
   // written" flag, which decides whether a commit has work to do).
   bool takeWritten() {

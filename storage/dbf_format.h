@@ -50,8 +50,7 @@ inline void putInt(uint8_t* p, int len, int64_t v) {
 }
 
 inline double getDouble(const uint8_t* p) {
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= uint64_t(p[i]) << (8 * i);
+  const uint64_t bits = le::get64(p);
   double d;
   std::memcpy(&d, &bits, 8);
   return d;
@@ -59,7 +58,7 @@ inline double getDouble(const uint8_t* p) {
 inline void putDouble(uint8_t* p, double d) {
   uint64_t bits;
   std::memcpy(&bits, &d, 8);
-  for (int i = 0; i < 8; ++i) p[i] = uint8_t(bits >> (8 * i));
+  le::put64(p, bits);
 }
 
 // The 32-byte header as read or to be written.

@@ -20,43 +20,41 @@ bool contains(const std::vector<uint32_t>& list, uint32_t n) {
 
 }  // namespace
 
-bool DbfArea::rawLock(int action, uint32_t record) {
+bool DbfArea::rawLock(LockAction action, uint32_t record) {
   if (!shared_) return true;
   dbf::LockScheme scheme(lockScheme_, structural_, hdrLen_, recLen_);
   if (!scheme.valid() || data_ < 0) return false;
   Files& files = rt_.files;
   switch (action) {
-    case kLockFile: {
+    case LockAction::LockFile: {
       if (fileLocked_) return true;
       dbf::LockRange r = scheme.file();
       fileLocked_ = files.lock(data_, r.offset, r.length, true, false);
       return fileLocked_;
     }
-    case kUnlockFile: {
+    case LockAction::UnlockFile: {
       if (!fileLocked_) return true;
       dbf::LockRange r = scheme.file();
       fileLocked_ = false;
       return files.unlock(data_, r.offset, r.length);
     }
-    case kLockRecord:
-    case kUnlockRecord: {
+    case LockAction::LockRecord:
+    case LockAction::UnlockRecord: {
       // Inside the file lock every record is ours already; unlocking one
       // there would cut a hole into the file lock.
       if (fileLocked_) return true;
       if (record == 0) return false;
       dbf::LockRange r = scheme.record(record);
-      return action == kLockRecord ? files.lock(data_, r.offset, r.length, true, false)
+      return action == LockAction::LockRecord ? files.lock(data_, r.offset, r.length, true, false)
                                    : files.unlock(data_, r.offset, r.length);
     }
-    case kLockHeader:
-    case kLockHeaderAlt: {
+    case LockAction::LockHeader: {
       if (headerLocked_) return true;
       dbf::LockRange r = scheme.header();
       headerLocked_ = files.lock(data_, r.offset, r.length, true, true);
       return headerLocked_;
     }
-    case kUnlockHeader:
-    case kUnlockHeaderAlt: {
+    case LockAction::UnlockHeader: {
       if (!headerLocked_) return true;
       dbf::LockRange r = scheme.header();
       headerLocked_ = false;
@@ -73,7 +71,7 @@ bool DbfArea::clearOfLocks(int64_t end) const {
 }
 
 void DbfArea::releaseRecordLocks() {
-  for (uint32_t n : lockedRecords_) rawLock(kUnlockRecord, n);
+  for (uint32_t n : lockedRecords_) rawLock(LockAction::UnlockRecord, n);
   lockedRecords_.clear();
 }
 
@@ -88,7 +86,7 @@ void DbfArea::refreshAfterLock() {
   }
 }
 
-bool DbfArea::lock(int method, uint32_t record, bool& held) {
+bool DbfArea::lock(LockMethod method, uint32_t record, bool& held) {
   held = false;
   if (data_ < 0) return false;
   if (!shared_) {
@@ -96,14 +94,14 @@ bool DbfArea::lock(int method, uint32_t record, bool& held) {
     return true;
   }
   switch (method) {
-    case kLockMethodRecord:
-    case kLockMethodRecordKeep: {
+    case LockMethod::Record:
+    case LockMethod::RecordKeep: {
       if (fileLocked_) {
         held = true;
         return true;
       }
       if (record == 0) record = recNo_;
-      if (method == kLockMethodRecord && !lockedRecords_.empty()) {
+      if (method == LockMethod::Record && !lockedRecords_.empty()) {
         if (!goCold()) return false;
         releaseRecordLocks();
       }
@@ -111,13 +109,13 @@ bool DbfArea::lock(int method, uint32_t record, bool& held) {
         held = true;
         return true;
       }
-      if (!rawLock(kLockRecord, record)) return true;
+      if (!rawLock(LockAction::LockRecord, record)) return true;
       lockedRecords_.push_back(record);
       held = true;
       refreshAfterLock();
       return true;
     }
-    case kLockMethodFile: {
+    case LockMethod::File: {
       if (fileLocked_) {
         held = true;
         return true;
@@ -126,7 +124,7 @@ bool DbfArea::lock(int method, uint32_t record, bool& held) {
         if (!goCold()) return false;
         releaseRecordLocks();
       }
-      held = rawLock(kLockFile, 0);
+      held = rawLock(LockAction::LockFile, 0);
       if (held) refreshAfterLock();
       return true;
     }
@@ -145,14 +143,14 @@ bool DbfArea::unlock(uint32_t record) {
     }
     if (fileLocked_) {
       ok = goCold() && ok;
-      rawLock(kUnlockFile, 0);
+      rawLock(LockAction::UnlockFile, 0);
     }
     return ok;
   }
   auto it = std::find(lockedRecords_.begin(), lockedRecords_.end(), record);
   if (it == lockedRecords_.end()) return true;
   ok = goCold();
-  rawLock(kUnlockRecord, record);
+  rawLock(LockAction::UnlockRecord, record);
   lockedRecords_.erase(std::find(lockedRecords_.begin(), lockedRecords_.end(), record));
   return ok;
 }

@@ -276,7 +276,7 @@ bool DbfArea::append(bool releaseLocks) {
     // Appends of all sharers are serialised by the header lock: the new
     // record's number is only ours once the count is taken under it and the
     // record is locked.
-    if (!rawLock(kLockHeader, 0)) {
+    if (!rawLock(LockAction::LockHeader, 0)) {
       report(EG_APPENDLOCK, EDB_APPENDLOCK, dataName_, rt_.files.error(), false, true);
       return false;
     }
@@ -285,14 +285,14 @@ bool DbfArea::append(bool releaseLocks) {
     // The new record must stay below the lock positions, which would
     // otherwise cover it (storage/dbf_lockscheme.h).
     if (!clearOfLocks(int64_t(hdrLen_) + int64_t(n) * recLen_)) {
-      rawLock(kUnlockHeader, 0);
+      rawLock(LockAction::UnlockHeader, 0);
       report(EG_LOCK, EDB_LOCK, dataName_, 0, false, true);
       return false;
     }
     if (!fileLocked_ && !holdsRecordLock(n)) {
       if (releaseLocks) releaseRecordLocks();
-      if (count_ >= 0xFFFFFFFEu || !rawLock(kLockRecord, n)) {
-        rawLock(kUnlockHeader, 0);
+      if (count_ >= 0xFFFFFFFEu || !rawLock(LockAction::LockRecord, n)) {
+        rawLock(LockAction::UnlockHeader, 0);
         report(EG_APPENDLOCK, EDB_APPENDLOCK, dataName_, 0, false, true);
         return false;
       }
@@ -312,7 +312,7 @@ bool DbfArea::append(bool releaseLocks) {
     // The blank record goes to the file at once, so that the next sharer's
     // count includes it, and with it the header.
     bool ok = goCold();
-    rawLock(kUnlockHeader, 0);
+    rawLock(LockAction::UnlockHeader, 0);
     return ok;
   }
   return true;

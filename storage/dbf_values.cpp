@@ -1,4 +1,5 @@
 // The DBF driver's field values: from record bytes to values and back.
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -125,55 +126,45 @@ bool DbfArea::putText(int i, std::string_view s) {
   return true;
 }
 
-bool DbfArea::putValue(int i, const Value& v) {
-  if (i < 1 || size_t(i) > fields_.size()) return unsupported("putValue");
-  if (!valid_ && !readRecord()) return false;
-  // Assignments on the phantom record are dropped without a word.
-  if (!positioned_) return true;
-  if (!changed_ && !goHot()) return false;
+namespace {
 
-  const FieldInfo& f = fields_[size_t(i) - 1];
-  uint8_t* p = rec_.data() + f.offset;
-  auto typeError = [&] {
-    report(EG_DATATYPE, EDB_DATATYPE, {}, 0, false, true, f.name);
-    return false;
-  };
-  auto widthError = [&] {
-    report(EG_DATAWIDTH, EDB_DATAWIDTH, {}, 0, false, true, f.name);
-    return false;
-  };
-  // Numeric fields also take dates (their day number) and one-character
-  // texts (the character's code); the system never stores either there.
-  auto numeric = [&](double& out) {
-    if (v.isNumber()) out = v.num();
-    else if (v.isDate()) out = v.date().julian;
-    else if (v.isChar() && v.str().size() == 1) out = uint8_t(v.str()[0]);
-    else return false;
-    return true;
-  };
+enum class Encoded { Ok, TypeError, WidthError };
 
+// Numeric fields also take dates (their day number) and one-character
+// texts (the character's code); the system never stores either there.
+bool numericOf(const Value& v, double& out) {
+  if (v.isNumber()) out = v.num();
+  else if (v.isDate()) out = v.date().julian;
+  else if (v.isChar() && v.str().size() == 1) out = uint8_t(v.str()[0]);
+  else return false;
+  return true;
+}
+
+// Writes `v` into the bytes `p` of a field that is not a memo. A number too
+// wide for an N field leaves the field filled with '*'.
+Encoded encodeField(const FieldInfo& f, const Value& v, uint8_t* p) {
+  double d = 0;
   switch (f.type) {
     case 'C': {
-      if (!v.isChar()) return typeError();
+      if (!v.isChar()) return Encoded::TypeError;
       const std::string& s = v.str();
       size_t n = std::min<size_t>(s.size(), f.length);
       std::memcpy(p, s.data(), n);
       std::memset(p + n, ' ', f.length - n);
-      break;
+      return Encoded::Ok;
     }
     case 'N': {
-      double d;
-      if (!numeric(d)) return typeError();
+      if (!numericOf(v, d)) return Encoded::TypeError;
       std::string text;
       if (!formatNumber(d, f.length, f.decimals, text)) {
         std::memset(p, '*', f.length);
-        return widthError();
+        return Encoded::WidthError;
       }
       std::memcpy(p, text.data(), f.length);
-      break;
+      return Encoded::Ok;
     }
     case 'D': {
-      if (!v.isDate()) return typeError();
+      if (!v.isDate()) return Encoded::TypeError;
       if (f.length == 3) {
         int32_t j = v.date().julian;
         p[0] = uint8_t(j);
@@ -183,33 +174,55 @@ bool DbfArea::putValue(int i, const Value& v) {
         std::string s = v.date().dtos();
         std::memcpy(p, s.data(), 8);
       }
-      break;
+      return Encoded::Ok;
     }
     case 'L':
-      if (!v.isLogical()) return typeError();
+      if (!v.isLogical()) return Encoded::TypeError;
       p[0] = v.log() ? 'T' : 'F';
-      break;
+      return Encoded::Ok;
     case 'I': {
-      double d;
-      if (!numeric(d)) return typeError();
+      if (!numericOf(v, d)) return Encoded::TypeError;
       d = std::round(d);
-      if (!std::isfinite(d) || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18) return widthError();
+      if (!std::isfinite(d) || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18) return Encoded::WidthError;
       int64_t w = int64_t(d);
-      if (bytesNeeded(w) > int(f.length)) return widthError();
+      if (bytesNeeded(w) > int(f.length)) return Encoded::WidthError;
       dbf::putInt(p, int(f.length), w);
-      break;
+      return Encoded::Ok;
     }
-    case 'B': {
-      double d;
-      if (!numeric(d)) return typeError();
+    case 'B':
+      if (!numericOf(v, d)) return Encoded::TypeError;
       dbf::putDouble(p, d);
-      break;
-    }
-    case 'M':
-      if (!putMemo(i, v)) return false;
-      break;
+      return Encoded::Ok;
     default:
-      return typeError();
+      return Encoded::TypeError;
+  }
+}
+
+}  // namespace
+
+bool DbfArea::putValue(int i, const Value& v) {
+  if (i < 1 || size_t(i) > fields_.size()) return unsupported("putValue");
+  if (!valid_ && !readRecord()) return false;
+  // Assignments on the phantom record are dropped without a word.
+  if (!positioned_) return true;
+  if (!changed_ && !goHot()) return false;
+
+  const FieldInfo& f = fields_[size_t(i) - 1];
+  // The descriptors were checked against the record length when read.
+  assert(size_t(f.offset) + f.length <= rec_.size());
+  if (f.type == 'M') {
+    if (!putMemo(i, v)) return false;
+  } else {
+    switch (encodeField(f, v, rec_.data() + f.offset)) {
+      case Encoded::Ok:
+        break;
+      case Encoded::TypeError:
+        report(EG_DATATYPE, EDB_DATATYPE, {}, 0, false, true, f.name);
+        return false;
+      case Encoded::WidthError:
+        report(EG_DATAWIDTH, EDB_DATAWIDTH, {}, 0, false, true, f.name);
+        return false;
+    }
   }
   rec_[0] = deleted_ ? '*' : ' ';
   enciphered_ = false;

@@ -1,7 +1,6 @@
 #include "storage/dbfntx_area.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/core_runtime.h"
 #include "core/errors.h"
@@ -253,10 +252,10 @@ bool DbfNtxArea::goCold() {
     }
     if (had) {
       ntx::Status st = o.index->remove(o.oldKey, rec);
-      if (st == ntx::Status::None && !quiet_) {
-        std::printf("\n\rntxGoCold: Cannot find current key. %ld", long(rec));
-        std::fflush(stdout);
-      }
+      // A remark for whoever looks into the index later, not a question
+      // for the user: the change goes on.
+      if (st == ntx::Status::None && !quiet_)
+        rt_.noteInErrorLog("ntxGoCold: Cannot find current key. " + std::to_string(rec));
       if (st == ntx::Status::Failed) ok = false;
     }
     if (o.index->insert(key, rec) == ntx::Status::Failed) ok = false;

@@ -57,12 +57,6 @@ constexpr size_t kTablePayload = 44;  // before the name
 constexpr size_t kBatchPayload = 8;   // before the spans
 constexpr size_t kSpanHead = 8;
 
-inline uint64_t getU64(const uint8_t* p) { return uint64_t(le::get32(p)) | (uint64_t(le::get32(p + 4)) << 32); }
-inline void putU64(uint8_t* p, uint64_t v) {
-  le::put32(p, uint32_t(v));
-  le::put32(p + 4, uint32_t(v >> 32));
-}
-
 // A 64-bit checksum that tells a frame from a torn or stale one, and a
 // record from one another program changed: every byte and the length count,
 // eight bytes at a time (a few GB/s, so a table's megabytes cost little next
@@ -73,7 +67,7 @@ class Checksum {
   explicit Checksum(uint64_t total) : h_(0x6A09E667F3BCC909ull ^ (total * kMul)) {}
   void add(const uint8_t* p, size_t n) {
     for (; have_ != 0 && n != 0; --n) take(*p++);
-    for (; n >= 8; p += 8, n -= 8) word(getU64(p));
+    for (; n >= 8; p += 8, n -= 8) word(le::get64(p));
     for (; n != 0; --n) take(*p++);
   }
   uint64_t value() const {
@@ -110,7 +104,7 @@ inline uint64_t checksum(const uint8_t* p, size_t n) {
   uint64_t h = 0x6A09E667F3BCC909ull ^ (uint64_t(n) * kMul);
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    h = (h ^ getU64(p + i)) * kMul;
+    h = (h ^ le::get64(p + i)) * kMul;
     h ^= h >> 32;
   }
   uint64_t last = 0;
@@ -126,8 +120,8 @@ inline void putHeader(uint8_t* h, uint32_t state, uint64_t nonce) {
   for (size_t i = 0; i < sizeof kMagic; ++i) h[i] = uint8_t(kMagic[i]);
   le::put32(h + 8, kVersion);
   le::put32(h + 12, state);
-  putU64(h + 16, nonce);
-  putU64(h + 24, checksum(h, 24));
+  le::put64(h + 16, nonce);
+  le::put64(h + 24, checksum(h, 24));
 }
 
 // The header is one this version of the program wrote: its magic, its
@@ -135,7 +129,7 @@ inline void putHeader(uint8_t* h, uint32_t state, uint64_t nonce) {
 inline bool headerIsOurs(const uint8_t* h) {
   for (size_t i = 0; i < sizeof kMagic; ++i)
     if (h[i] != uint8_t(kMagic[i])) return false;
-  return le::get32(h + 8) == kVersion && getU64(h + 24) == checksum(h, 24);
+  return le::get32(h + 8) == kVersion && le::get64(h + 24) == checksum(h, 24);
 }
 
 }  // namespace journal

@@ -95,7 +95,7 @@ JournalRecovery::State JournalRecovery::inspect() {
     return state_ = State::Nothing;
   }
   if (stateWord != journal::kOpen) return damaged(Damage::NotOurs);
-  nonce_ = journal::getU64(head + 16);
+  nonce_ = le::get64(head + 16);
   if (!readFrames()) return damaged(damage_ == Damage::None ? Damage::Frames : damage_);
   if (tables_.empty()) {
     if (!dropJournal()) return refuse(State::Failed, name_, error_);
@@ -135,11 +135,11 @@ bool JournalRecovery::validFrame(size_t pos, size_t& whole) const {
   const size_t size = bytes_.size();
   if (pos > size || size - pos < journal::kFrameHead + journal::kFrameTail) return false;
   const uint8_t* f = bytes_.data() + pos;
-  if (journal::getU64(f + 8) != nonce_) return false;
+  if (le::get64(f + 8) != nonce_) return false;
   const uint64_t length = le::get32(f);
   if (length > size - pos - journal::kFrameHead - journal::kFrameTail) return false;
   whole = journal::kFrameHead + size_t(length) + journal::kFrameTail;
-  return journal::getU64(f + journal::kFrameHead + length) == journal::checksum(f, journal::kFrameHead + length);
+  return le::get64(f + journal::kFrameHead + length) == journal::checksum(f, journal::kFrameHead + length);
 }
 
 // Reads the frames. A frame that is not valid ends the journal when no
@@ -173,10 +173,10 @@ bool JournalRecovery::readTable(const uint8_t* p, uint32_t length) {
   Table t;
   t.headerLength = le::get16(p + 2);
   t.recordLength = le::get16(p + 4);
-  t.size = journal::getU64(p + 8);
+  t.size = le::get64(p + 8);
   t.records = le::get32(p + 20);
-  t.headerSum = journal::getU64(p + 24);
-  t.tailSum = journal::getU64(p + 32);
+  t.headerSum = le::get64(p + 24);
+  t.tailSum = le::get64(p + 32);
   const size_t nameLength = le::get16(p + 40);
   if (t.recordLength == 0 || t.headerLength < dbf::kHeaderSize ||
       uint64_t(length) != journal::kTablePayload + nameLength + 8 * uint64_t(t.records))
@@ -313,7 +313,7 @@ bool JournalRecovery::verify(Table& t, uint32_t number) {
         std::memcpy(now + low, states.data(), width);
         next = end;
       }
-      if (!known || journal::checksum(now, rec) != journal::getU64(sums + 8 * size_t(recno - 1))) ++changed;
+      if (!known || journal::checksum(now, rec) != le::get64(sums + 8 * size_t(recno - 1))) ++changed;
     }
   }
   if (changed) changes_.push_back({t.name, Change::Kind::Records, changed});

@@ -20,12 +20,8 @@ std::unique_ptr<Builder> Builder::start(CoreRuntime& rt, const CreateOptions& op
   if (!geometryFits(options.key.length, maxKeysFor(options.key.length))) {
     // The driver refuses unusable keys before it gets here; a length that
     // slipped through still must not reach the page code.
-    ErrorReport r;
-    r.subsystem = "DBFNTX";
-    r.gencode = EG_DATAWIDTH;
-    r.subcode = 1026;
-    r.filename = withNtxExtension(options.fileName);
-    rt.raise(r);
+    rt.raise({.subsystem = "DBFNTX", .gencode = EG_DATAWIDTH, .subcode = 1026,
+              .filename = withNtxExtension(options.fileName)});
     return nullptr;
   }
   std::string fileName = withNtxExtension(options.fileName);
@@ -37,14 +33,9 @@ std::unique_ptr<Builder> Builder::start(CoreRuntime& rt, const CreateOptions& op
   for (;;) {
     int h = rt.files.create(fileName);
     if (h >= 0) return std::unique_ptr<Builder>(new Builder(rt, options, h, fileName));
-    ErrorReport r;
-    r.subsystem = "DBFNTX";
-    r.gencode = EG_CREATE;
-    r.subcode = 1006;
-    r.filename = fileName;
-    r.oscode = rt.files.error();
-    r.canRetry = r.canDefault = true;
-    if (rt.raise(r) != ErrorAction::Retry) return nullptr;
+    if (rt.raise({.subsystem = "DBFNTX", .gencode = EG_CREATE, .subcode = 1006, .filename = fileName,
+                  .oscode = rt.files.error(), .canRetry = true, .canDefault = true}) != ErrorAction::Retry)
+      return nullptr;
   }
 }
 
@@ -110,30 +101,27 @@ bool Builder::writePending() {
   return !failed_;
 }
 
-std::unique_ptr<Index> Builder::finish() {
-  if (handle_ < 0) return nullptr;
-  if (!failed_) {
-    sorter_.finish();
-    const uint8_t* key;
-    uint32_t recno;
-    std::string previous;
-    bool havePrevious = false;
-    const size_t len = size_t(geo_.keyLength);
-    while (!failed_ && sorter_.next(key, recno)) {
-      if (options_.unique) {
-        // Only the first record of each key value enters a unique order.
-        if (havePrevious && std::memcmp(previous.data(), key, len) == 0) continue;
-        previous.assign(reinterpret_cast<const char*>(key), len);
-        havePrevious = true;
-      }
-      place(key, recno);
+void Builder::placeSorted() {
+  sorter_.finish();
+  const uint8_t* key;
+  uint32_t recno;
+  std::string previous;
+  bool havePrevious = false;
+  const size_t len = size_t(geo_.keyLength);
+  while (!failed_ && sorter_.next(key, recno)) {
+    if (options_.unique) {
+      // Only the first record of each key value enters a unique order.
+      if (havePrevious && std::memcmp(previous.data(), key, len) == 0) continue;
+      previous.assign(reinterpret_cast<const char*>(key), len);
+      havePrevious = true;
     }
-    if (sorter_.failed()) failed_ = true;
-    writePending();
+    place(key, recno);
   }
-  sorter_.close();
-  if (failed_) return nullptr;
+  if (sorter_.failed()) failed_ = true;
+  writePending();
+}
 
+Header Builder::header() const {
   Header h;
   h.signature = uint16_t((options_.forText.empty() ? kSignature : kSignatureFor) |
                          (options_.lockScheme4 ? kSignatureScheme4 : 0));
@@ -146,56 +134,71 @@ std::unique_ptr<Index> Builder::finish() {
   h.unique = options_.unique;
   h.descending = options_.descending;
   h.custom = options_.custom;
+  return h;
+}
+
+bool Builder::closeLevels(Pager& pg) {
+  // The unfinished page of each level becomes the last child of the one
+  // above; the highest is the root. They follow the full pages in the file.
+  uint32_t below = 0;
+  if (levels_.empty()) {
+    Pager::Ref root = pg.allocate();
+    if (!root) return false;
+    below = root.offset();
+  }
+  for (auto& level : levels_) {
+    Pager::Ref r = pg.allocate();
+    if (!r) return false;
+    std::memcpy(r.page().data(), level.get(), kBlockSize);
+    Page p = r.page();
+    p.setChild(p.count(), below);
+    below = r.offset();
+  }
+  levels_.clear();
+  pg.setRoot(below);
+  return true;
+}
+
+bool Builder::evenOutRightEdge(Pager& pg) {
+  // Down the rightmost path, a last child below half takes keys from its
+  // left neighbour (a full page) through the separator.
+  uint32_t offset = pg.root();
+  for (;;) {
+    Pager::Ref parent = pg.get(offset);
+    if (!parent) return false;
+    Page p = parent.page();
+    const int k = p.count();
+    if (k == 0 || p.child(k) == 0) return true;
+    Pager::Ref last = pg.get(p.child(k));
+    if (!last) return false;
+    if (last.page().count() < geo_.half()) {
+      Pager::Ref left = pg.get(p.child(k - 1));
+      if (!left) return false;
+      evenOut(p, k - 1, left.page(), last.page());
+      parent.changed();
+      left.changed();
+      last.changed();
+    }
+    offset = p.child(k);
+  }
+}
+
+std::unique_ptr<Index> Builder::finish() {
+  if (handle_ < 0) return nullptr;
+  if (!failed_) placeSorted();
+  sorter_.close();
+  if (failed_) return nullptr;
+
+  const Header h = header();
   bool customName = !options_.tagName.empty();
   std::string tag = customName ? h.tagName : baseTagName(fileName_, 10);
-
   auto pager = std::make_unique<Pager>(rt_, handle_, fileName_, h, int64_t(nextOffset_), false);
   handle_ = -1;
   std::unique_ptr<Index> index(new Index(std::move(pager), tag, customName, options_.key, 1));
   Pager& pg = index->pager();
   {
     Index::WriteLock lock(*index);
-    // The unfinished page of each level becomes the last child of the one
-    // above; the highest is the root. They follow the full pages in the file.
-    uint32_t below = 0;
-    if (levels_.empty()) {
-      Pager::Ref root = pg.allocate();
-      if (!root) return nullptr;
-      below = root.offset();
-    }
-    for (auto& level : levels_) {
-      Pager::Ref r = pg.allocate();
-      if (!r) return nullptr;
-      std::memcpy(r.page().data(), level.get(), kBlockSize);
-      Page p = r.page();
-      p.setChild(p.count(), below);
-      below = r.offset();
-    }
-    levels_.clear();
-    pg.setRoot(below);
-    // Down the rightmost path, a last child below half takes keys from its
-    // left neighbour (a full page) through the separator.
-    uint32_t offset = pg.root();
-    for (;;) {
-      Pager::Ref parent = pg.get(offset);
-      if (!parent) return nullptr;
-      Page p = parent.page();
-      const int k = p.count();
-      if (k == 0 || p.child(k) == 0) break;
-      Pager::Ref last = pg.get(p.child(k));
-      if (!last) return nullptr;
-      if (last.page().count() < geo_.half()) {
-        Pager::Ref left = pg.get(p.child(k - 1));
-        if (!left) return nullptr;
-        evenOut(p, k - 1, left.page(), last.page());
-        parent.changed();
-        left.changed();
-        last.changed();
-      }
-      offset = p.child(k);
-    }
-    if (!pg.writeFullHeader()) return nullptr;
-    if (!lock.release()) return nullptr;
+    if (!closeLevels(pg) || !evenOutRightEdge(pg) || !pg.writeFullHeader() || !lock.release()) return nullptr;
   }
   return index;
 }

@@ -55,6 +55,12 @@ class Builder {
   Builder(CoreRuntime& rt, const CreateOptions& options, int handle, std::string fileName);
   void place(const uint8_t* key, uint32_t recno);
   bool writePending();
+  // The parts of finish(): the sorted keys into the pages; the header; the
+  // unfinished pages of the levels up to the root; the right edge evened out.
+  void placeSorted();
+  Header header() const;
+  bool closeLevels(Pager& pg);
+  bool evenOutRightEdge(Pager& pg);
 
   CoreRuntime& rt_;
   CreateOptions options_;

@@ -6,32 +6,16 @@
 namespace ntx {
 
 void reportCorruption(CoreRuntime& rt, const std::string& fileName, int oscode, SourceLocation where) {
-  ErrorReport r;
-  r.subsystem = "DBFNTX";
-  r.gencode = EG_CORRUPTION;
-  r.subcode = 1012;
-  r.filename = fileName;
-  r.oscode = oscode;
-  r.detectedAt = sourcePlace(where);
-  rt.raise(r);
+  rt.raise({.subsystem = "DBFNTX", .gencode = EG_CORRUPTION, .subcode = 1012, .filename = fileName, .oscode = oscode,
+            .detectedAt = sourcePlace(where)});
 }
 
 void reportWriteError(CoreRuntime& rt, const std::string& fileName, int oscode) {
-  ErrorReport r;
-  r.subsystem = "DBFNTX";
-  r.gencode = EG_WRITE;
-  r.subcode = 1011;
-  r.filename = fileName;
-  r.oscode = oscode;
-  rt.raise(r);
+  rt.raise({.subsystem = "DBFNTX", .gencode = EG_WRITE, .subcode = 1011, .filename = fileName, .oscode = oscode});
 }
 
 void fatalError(CoreRuntime& rt, const std::string& what) {
-  ErrorReport r;
-  r.severity = 3;
-  r.subsystem = "DBFNTX";
-  r.description = "Unrecoverable error: " + what;
-  rt.endWithError(r);
+  rt.endWithError({.severity = 3, .subsystem = "DBFNTX", .description = "Unrecoverable error: " + what});
 }
 
 }  // namespace ntx

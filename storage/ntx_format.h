@@ -116,7 +116,6 @@ class Page {
   std::string_view keyView(int i) const {
     return {reinterpret_cast<const char*>(key(i)), size_t(g_->keyLength)};
   }
-  bool isLeaf() const { return child(0) == 0; }
 
   // Sets the record number and key of item i, keeping its child.
   void setEntry(int i, uint32_t recno, const uint8_t* key) {

@@ -61,14 +61,9 @@ std::unique_ptr<Index> Index::open(CoreRuntime& rt, std::string_view name, const
   for (;;) {
     h = rt.files.open(fileName, mode);
     if (h >= 0) break;
-    ErrorReport r;
-    r.subsystem = "DBFNTX";
-    r.gencode = EG_OPEN;
-    r.subcode = 1003;
-    r.filename = fileName;
-    r.oscode = rt.files.error();
-    r.canRetry = r.canDefault = true;
-    if (rt.raise(r) != ErrorAction::Retry) return failWith(OpenFailure::Open);
+    if (rt.raise({.subsystem = "DBFNTX", .gencode = EG_OPEN, .subcode = 1003, .filename = fileName,
+                  .oscode = rt.files.error(), .canRetry = true, .canDefault = true}) != ErrorAction::Retry)
+      return failWith(OpenFailure::Open);
   }
   uint8_t block[kBlockSize];
   int64_t n = rt.files.readAt(h, 0, block, kBlockSize);

@@ -43,7 +43,7 @@
 // Changes (goCold):
 //     { auto w = idx->writeLock();                 // optional: groups both
 //       if (idx->remove(oldKey, recno) == ntx::Status::None)
-//           print "ntxGoCold: Cannot find current key. %ld";
+//           note "ntxGoCold: Cannot find current key. <recno>" in error.log;
 //       idx->insert(newKey, recno); }              // None: unique duplicate
 //     Changed pages are written when the outermost write lock ends.
 // flush(hardCommit) commits when written; close() (or the destructor) closes.
@@ -110,14 +110,10 @@ class Index {
   const std::string& tagName() const { return tagName_; }
   bool customName() const { return customName_; }
   const std::string& keyText() const { return pager_->header().keyText; }
-  const std::string& forText() const { return pager_->header().forText; }
   const KeyDesc& keyDesc() const { return key_; }
   void setKeyType(char type);
   bool unique() const { return pager_->header().unique; }
-  bool descending() const { return pager_->header().descending; }
-  bool custom() const { return pager_->header().custom; }
   int maxKeys() const { return pager_->geometry().maxKeys; }
-  uint16_t signature() const { return pager_->header().signature; }
   bool scheme4() const { return pager_->header().scheme4(); }
 
   // --- Cursor (read lock inside) -----------------------------------------

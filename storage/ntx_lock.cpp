@@ -1,7 +1,5 @@
 #include "storage/ntx_lock.h"
 
-#include <chrono>
-
 #include "core/core_runtime.h"
 #include "storage/ntx_errors.h"
 #include "storage/ntx_page_cache.h"
@@ -27,21 +25,15 @@ uint64_t schemeBase(int scheme) {
 
 IndexLocks::IndexLocks(Pager& pager, int scheme)
     : pager_(pager), scheme_(scheme),
-      rng_(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-           uint32_t(reinterpret_cast<uintptr_t>(this))) {}
+      rng_(uint32_t(pager.runtime().entropy.random())) {}
 
 bool IndexLocks::acquire(bool exclusive) {
   if (!pager_.shared()) return true;
   CoreRuntime& rt = pager_.runtime();
   uint64_t base = schemeBase(scheme_);
   auto lockFailure = [&] {
-    ErrorReport r;
-    r.subsystem = "DBFNTX";
-    r.gencode = EG_LOCK;
-    r.subcode = 1038;
-    r.filename = pager_.fileName();
-    r.oscode = rt.files.error();
-    rt.raise(r);
+    rt.raise({.subsystem = "DBFNTX", .gencode = EG_LOCK, .subcode = 1038, .filename = pager_.fileName(),
+              .oscode = rt.files.error()});
     return false;
   };
   if (base == 0) return lockFailure();

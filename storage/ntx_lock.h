@@ -48,7 +48,6 @@ class IndexLocks {
   // error.log, nothing is raised or thrown.
   void writeUnlockWithheld() noexcept;
 
-  int readers() const { return readers_; }
   int writers() const { return writers_; }
 
  private:

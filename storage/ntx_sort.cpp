@@ -78,16 +78,12 @@ int Sorter::compareRest(const uint8_t* a, const uint8_t* b) const {
 }
 
 bool Sorter::retryTemp(int gencode, int subcode) {
-  ErrorReport r;
-  r.subsystem = "DBFNTX";
-  r.gencode = gencode;
-  r.subcode = subcode;
-  r.filename = tempPath_;
   // Before the file exists it has no name to show.
-  if (r.filename.empty()) r.operation = "temporary file for " + (forFile_.empty() ? "an index" : forFile_);
-  r.oscode = rt_.files.error();
-  r.canRetry = r.canDefault = true;
-  if (rt_.raise(std::move(r)) == ErrorAction::Retry) return true;
+  std::string operation = tempPath_.empty() ? "temporary file for " + (forFile_.empty() ? "an index" : forFile_) : "";
+  if (rt_.raise({.subsystem = "DBFNTX", .gencode = gencode, .subcode = subcode, .operation = std::move(operation),
+                 .filename = tempPath_, .oscode = rt_.files.error(), .canRetry = true, .canDefault = true}) ==
+      ErrorAction::Retry)
+    return true;
   failed_ = true;
   return false;
 }

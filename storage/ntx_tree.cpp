@@ -1,5 +1,6 @@
 #include "storage/ntx_tree.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "storage/ntx_keys.h"
@@ -358,7 +359,6 @@ Status Tree::insert(std::string_view key, uint32_t recno) {
 Status Tree::remove(std::string_view key, uint32_t recno) {
   Status s = findRecord(key, recno);
   if (s != Status::Ok) return s;
-  const Geometry& g = pager_.geometry();
   std::vector<Level> path = stack_;
   reset();
   std::vector<Pager::Ref> refs;
@@ -368,38 +368,55 @@ Status Tree::remove(std::string_view key, uint32_t recno) {
     if (!r) return Status::Failed;
     refs.push_back(r);
   }
+  if ((s = takeOut(path, refs)) != Status::Ok || (s = mend(path, refs)) != Status::Ok) return s;
+  Page root = refs[0].page();
+  if (root.count() == 0 && root.child(0) != 0) {
+    pager_.setRoot(root.child(0));
+    pager_.release(refs[0]);
+  }
+  return Status::Ok;
+}
+
+Status Tree::takeOut(std::vector<Level>& path, std::vector<Pager::Ref>& refs) {
+  // findRecord() left the path from the root to the key, a page for each level.
+  assert(!path.empty() && path.size() == refs.size());
   size_t d = path.size() - 1;
   Page p = refs[d].page();
   const int i = path[d].index;
-  if (p.child(i) != 0) {
-    // An inner key gives way to the last key of its left subtree, which then
-    // leaves its leaf.
-    uint32_t offset = p.child(i);
-    while (offset != 0) {
-      if (path.size() >= kMaxDepth || onPath(refs, offset)) return corrupt();
-      Pager::Ref r = pager_.get(offset);
-      if (!r) return Status::Failed;
-      int k = r.page().count();
-      path.push_back({offset, k});
-      refs.push_back(r);
-      offset = r.page().child(k);
-    }
-    Page leaf = refs.back().page();
-    if (leaf.count() == 0) {
-      pager_.reportCorruption();
-      return Status::Failed;
-    }
-    int last = leaf.count() - 1;
-    p.setEntry(i, leaf.recno(last), leaf.key(last));
-    refs[d].changed();
-    leaf.removeAt(last);
-    refs.back().changed();
-  } else {
+  if (p.child(i) == 0) {
     p.removeAt(i);
     refs[d].changed();
+    return Status::Ok;
   }
-  // Mend pages left below half, from the leaf up: join with a neighbour when
-  // both fit one page, else even the two out.
+  // An inner key gives way to the last key of its left subtree, which then
+  // leaves its leaf. The path grows down to that leaf.
+  uint32_t offset = p.child(i);
+  while (offset != 0) {
+    if (path.size() >= kMaxDepth || onPath(refs, offset)) return corrupt();
+    Pager::Ref r = pager_.get(offset);
+    if (!r) return Status::Failed;
+    int k = r.page().count();
+    path.push_back({offset, k});
+    refs.push_back(r);
+    offset = r.page().child(k);
+  }
+  Page leaf = refs.back().page();
+  if (leaf.count() == 0) {
+    pager_.reportCorruption();
+    return Status::Failed;
+  }
+  int last = leaf.count() - 1;
+  p.setEntry(i, leaf.recno(last), leaf.key(last));
+  refs[d].changed();
+  leaf.removeAt(last);
+  refs.back().changed();
+  return Status::Ok;
+}
+
+Status Tree::mend(const std::vector<Level>& path, std::vector<Pager::Ref>& refs) {
+  // Pages left below half, from the leaf up: joined with a neighbour when
+  // both fit one page, else the two evened out.
+  const Geometry& g = pager_.geometry();
   for (size_t lvl = path.size() - 1; lvl > 0; --lvl) {
     Page page = refs[lvl].page();
     if (page.count() >= g.half()) break;
@@ -431,11 +448,6 @@ Status Tree::remove(std::string_view key, uint32_t recno) {
     }
     evenOut(parent, sep, left, right);
     break;
-  }
-  Page root = refs[0].page();
-  if (root.count() == 0 && root.child(0) != 0) {
-    pager_.setRoot(root.child(0));
-    pager_.release(refs[0]);
   }
   return Status::Ok;
 }

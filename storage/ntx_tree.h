@@ -87,6 +87,11 @@ class Tree {
   Status fail();
   Status corrupt();
   bool pushOk();
+  // The parts of remove(): the entry leaves its page (an inner key replaced
+  // by its predecessor, the path grown down to that leaf); then the pages
+  // left below half are mended from the leaf up.
+  Status takeOut(std::vector<Level>& path, std::vector<Pager::Ref>& refs);
+  Status mend(const std::vector<Level>& path, std::vector<Pager::Ref>& refs);
 
   Pager& pager_;
   bool typeC_;

@@ -1,9 +1,8 @@
 #include "storage/rollback_journal.h"
 
+#include <cassert>
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <random>
 
 #include "core/core_runtime.h"
 #include "storage/dbf_area.h"
@@ -14,10 +13,8 @@ namespace {
 
 // A fresh nonce per journal: frames of an older journal whose bytes the new
 // file may happen to reuse on disk never pass for this one's.
-uint64_t freshNonce() {
-  std::random_device rd;
-  uint64_t n = (uint64_t(rd()) << 32) ^ rd();
-  n ^= uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
+uint64_t freshNonce(os::Entropy& entropy) {
+  const uint64_t n = entropy.random();
   return n ? n : 1;
 }
 
@@ -25,7 +22,7 @@ uint64_t freshNonce() {
 void frameHead(std::vector<uint8_t>& f, uint8_t kind, uint64_t nonce) {
   f.assign(journal::kFrameHead, 0);
   f[4] = kind;
-  journal::putU64(f.data() + 8, nonce);
+  le::put64(f.data() + 8, nonce);
 }
 
 // A temporary journal left by a run that stopped while creating its journal
@@ -78,7 +75,7 @@ std::shared_ptr<RollbackJournal> RollbackJournal::create(CoreRuntime& rt, std::s
     code = files.error();
   }
   if (h < 0) return refuse(code, temp);
-  const uint64_t nonce = freshNonce();
+  const uint64_t nonce = freshNonce(rt.entropy);
   uint8_t head[journal::kHeaderSize];
   journal::putHeader(head, journal::kOpen, nonce);
   bool ok = files.writeAt(h, 0, head, sizeof head) == int64_t(sizeof head) && files.commit(h);
@@ -107,23 +104,19 @@ std::shared_ptr<RollbackJournal> RollbackJournal::create(CoreRuntime& rt, std::s
   // must not begin before the journal is sure to be found. A journal left
   // here has no table frame: the next run removes it.
   if (!files.syncDirectoryOf(journalName)) return refuse(files.error(), journalName);
-  h = files.open(journalName, FO_READWRITE | FO_EXCLUSIVE);
-  if (h < 0) return refuse(files.error(), journalName);
+  FileHandle file(files, files.open(journalName, FO_READWRITE | FO_EXCLUSIVE));
+  if (!file.ok()) return refuse(files.error(), journalName);
   uint8_t check[journal::kHeaderSize];
-  if (files.readAt(h, 0, check, sizeof check) != int64_t(sizeof check) ||
-      std::memcmp(check, head, sizeof head) != 0) {
-    files.close(h);
+  if (files.readAt(file.get(), 0, check, sizeof check) != int64_t(sizeof check) ||
+      std::memcmp(check, head, sizeof head) != 0)
     return refuse(OS_FILE_EXISTS, journalName);
-  }
-  return std::shared_ptr<RollbackJournal>(new RollbackJournal(rt, h, journalName, nonce));
+  return std::shared_ptr<RollbackJournal>(new RollbackJournal(rt, std::move(file), journalName, nonce));
 }
 
-RollbackJournal::RollbackJournal(CoreRuntime& rt, int handle, std::string name, uint64_t nonce)
-    : rt_(rt), handle_(handle), name_(std::move(name)), nonce_(nonce), end_(int64_t(journal::kHeaderSize)) {}
+RollbackJournal::RollbackJournal(CoreRuntime& rt, FileHandle file, std::string name, uint64_t nonce)
+    : rt_(rt), file_(std::move(file)), name_(std::move(name)), nonce_(nonce), end_(int64_t(journal::kHeaderSize)) {}
 
-RollbackJournal::~RollbackJournal() {
-  if (handle_ >= 0) rt_.files.close(handle_);
-}
+RollbackJournal::~RollbackJournal() = default;
 
 bool RollbackJournal::fail(int oscode) {
   failed_ = true;
@@ -132,22 +125,23 @@ bool RollbackJournal::fail(int oscode) {
 }
 
 bool RollbackJournal::write(const uint8_t* bytes, size_t n) {
-  if (rt_.files.writeAt(handle_, end_, bytes, int64_t(n)) != int64_t(n)) return fail(rt_.files.error());
+  if (rt_.files.writeAt(file_.get(), end_, bytes, int64_t(n)) != int64_t(n)) return fail(rt_.files.error());
   end_ += int64_t(n);
   return true;
 }
 
 bool RollbackJournal::append(std::vector<uint8_t>& frame) {
+  assert(frame.size() >= journal::kFrameHead);  // frameHead() made it
   const size_t payload = frame.size() - journal::kFrameHead;
   le::put32(frame.data(), uint32_t(payload));
   frame.resize(frame.size() + journal::kFrameTail);
-  journal::putU64(frame.data() + journal::kFrameHead + payload,
+  le::put64(frame.data() + journal::kFrameHead + payload,
                   journal::checksum(frame.data(), journal::kFrameHead + payload));
   return write(frame.data(), frame.size());
 }
 
 bool RollbackJournal::attach(DbfArea& table) {
-  if (failed_ || handle_ < 0) return false;
+  if (failed_ || !file_.ok()) return false;
   if (!table.isOpen() || table.isShared() || table.isReadOnly()) return fail(OS_ACCESS_DENIED);
   // The journal names a table the way the next run will look for it: a
   // bare name in the current directory, converted like every file name.
@@ -155,7 +149,7 @@ bool RollbackJournal::attach(DbfArea& table) {
   if (name.empty() || name.find('/') != std::string::npos || name.size() > 255) return fail(OS_ACCESS_DENIED);
   const int number = int(tables_.size());
   if (!writeTableFrame(table, name, number)) return false;
-  if (!rt_.files.commit(handle_)) return fail(rt_.files.error());
+  if (!rt_.files.commit(file_.get())) return fail(rt_.files.error());
   tables_.emplace_back();
   startBatch(tables_.back(), number);
   return table.attachJournal(shared_from_this(), number);
@@ -190,11 +184,11 @@ bool RollbackJournal::writeTableFrame(DbfArea& table, const std::string& name, i
   le::put16(p + 2, uint16_t(hdr));
   le::put16(p + 4, uint16_t(rec));
   p[6] = head[0];
-  journal::putU64(p + 8, uint64_t(size));
+  le::put64(p + 8, uint64_t(size));
   le::put32(p + 16, le::get32(head.data() + 4));
   le::put32(p + 20, uint32_t(records));
-  journal::putU64(p + 24, journal::checksum(head.data(), head.size()));
-  journal::putU64(p + 32, journal::checksum(tail.data(), tail.size()));
+  le::put64(p + 24, journal::checksum(head.data(), head.size()));
+  le::put64(p + 32, journal::checksum(tail.data(), tail.size()));
   le::put16(p + 40, uint16_t(name.size()));
   std::memcpy(p + journal::kTablePayload, name.data(), name.size());
   journal::Checksum sum(journal::kFrameHead + payload);
@@ -209,12 +203,12 @@ bool RollbackJournal::writeTableFrame(DbfArea& table, const std::string& name, i
     const int64_t want = int64_t(n) * rec;
     if (files.readAt(h, int64_t(hdr + first * rec), bytes.data(), want) != want) return fail(files.error());
     for (uint32_t i = 0; i < n; ++i)
-      journal::putU64(sums.data() + 8 * size_t(i), journal::checksum(bytes.data() + size_t(i) * rec, rec));
+      le::put64(sums.data() + 8 * size_t(i), journal::checksum(bytes.data() + size_t(i) * rec, rec));
     sum.add(sums.data(), size_t(n) * 8);
     if (!write(sums.data(), size_t(n) * 8)) return false;
   }
   uint8_t check[journal::kFrameTail];
-  journal::putU64(check, sum.value());
+  le::put64(check, sum.value());
   return write(check, sizeof check);
 }
 
@@ -241,12 +235,12 @@ void RollbackJournal::noteChange(int table, uint32_t recno, uint32_t offset, uin
 }
 
 bool RollbackJournal::commitBatch(int table) {
-  if (failed_ || handle_ < 0 || table < 0 || size_t(table) >= tables_.size()) return false;
+  if (failed_ || !file_.ok() || table < 0 || size_t(table) >= tables_.size()) return false;
   Table& t = tables_[size_t(table)];
   if (t.spans == 0) return true;
   le::put32(t.pending.data() + journal::kFrameHead + 4, t.spans);
   if (!append(t.pending)) return false;
-  if (!rt_.files.commit(handle_)) return fail(rt_.files.error());
+  if (!rt_.files.commit(file_.get())) return fail(rt_.files.error());
   ++batches_;
   startBatch(t, table);
   return true;
@@ -270,7 +264,7 @@ bool RollbackJournal::complete() const {
 }
 
 bool RollbackJournal::finish() {
-  if (handle_ < 0) return false;
+  if (!file_.ok()) return false;
   // A table that did not reach the disk whole keeps the journal open: the
   // next run undoes the pass.
   if (!complete()) {
@@ -280,7 +274,7 @@ bool RollbackJournal::finish() {
   uint8_t head[journal::kHeaderSize];
   journal::putHeader(head, journal::kCommitted, nonce_);
   // Failing, the commit may be tried again: the pass stays complete.
-  if (rt_.files.writeAt(handle_, 0, head, sizeof head) != int64_t(sizeof head) || !rt_.files.commit(handle_)) {
+  if (rt_.files.writeAt(file_.get(), 0, head, sizeof head) != int64_t(sizeof head) || !rt_.files.commit(file_.get())) {
     error_ = rt_.files.error() ? rt_.files.error() : OS_GENERAL;
     return false;
   }
@@ -289,8 +283,7 @@ bool RollbackJournal::finish() {
   // delete refused (another run looking at the journal, a program holding
   // it for a moment) or a directory not synced leaves a committed journal,
   // which the next run removes. Missing, it was removed by another run.
-  rt_.files.close(handle_);
-  handle_ = -1;
+  file_.close();
   if (rt_.files.erase(name_) || rt_.files.error() == OS_NOT_FOUND) removed_ = rt_.files.syncDirectoryOf(name_);
   if (!removed_) error_ = rt_.files.error();
   return true;

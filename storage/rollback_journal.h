@@ -38,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files.h"
 #include "storage/block_journal.h"
 
 class CoreRuntime;
@@ -96,7 +97,7 @@ class RollbackJournal : public BlockJournal, public std::enable_shared_from_this
     bool durable = false;
   };
 
-  RollbackJournal(CoreRuntime& rt, int handle, std::string name, uint64_t nonce);
+  RollbackJournal(CoreRuntime& rt, FileHandle file, std::string name, uint64_t nonce);
   bool writeTableFrame(DbfArea& table, const std::string& name, int number);
   void startBatch(Table& t, int table);
   bool write(const uint8_t* bytes, size_t n);
@@ -104,7 +105,7 @@ class RollbackJournal : public BlockJournal, public std::enable_shared_from_this
   bool fail(int oscode);
 
   CoreRuntime& rt_;
-  int handle_;
+  FileHandle file_;  // closed when the journal is done with, or with the object
   std::string name_;
   uint64_t nonce_;
   int64_t end_;  // where the next frame goes

@@ -79,17 +79,10 @@ bool WorkArea::createFields(const std::vector<FieldInfo>& list) {
 ErrorAction WorkArea::report(int gencode, int subcode, std::string filename, int oscode, bool canRetry,
                              bool canDefault, std::string operation, SourceLocation where) {
   if (quiet_) return ErrorAction::Default;
-  ErrorReport r;
-  r.subsystem = std::string(sysName());
-  r.gencode = gencode;
-  r.subcode = subcode;
-  r.filename = std::move(filename);
-  r.oscode = oscode;
-  r.canRetry = canRetry;
-  r.canDefault = canDefault;
-  r.operation = std::move(operation);
-  if (gencode == EG_CORRUPTION) r.detectedAt = sourcePlace(where);
-  return rt_.raise(std::move(r));
+  return rt_.raise({.subsystem = std::string(sysName()), .gencode = gencode, .subcode = subcode,
+                    .operation = std::move(operation), .filename = std::move(filename), .oscode = oscode,
+                    .canRetry = canRetry, .canDefault = canDefault,
+                    .detectedAt = gencode == EG_CORRUPTION ? sourcePlace(where) : std::string()});
 }
 
 bool WorkArea::unsupported(const char* operation) {

@@ -68,6 +68,14 @@ enum DbSubCode : int {
   EDB_UNSUPPORTED = 1000,
 };
 
+// One byte-range lock or unlock of a shared table (positions: the table's
+// lock scheme).
+enum class LockAction { LockFile = 1, UnlockFile, LockRecord, UnlockRecord, LockHeader, UnlockHeader };
+
+// How a lock command locks: the record, releasing the table's other record
+// locks (RLOCK); the record, keeping them (DBRLOCK); the whole file (FLOCK).
+enum class LockMethod { Record = 1, RecordKeep, File };
+
 class WorkArea {
  public:
   explicit WorkArea(CoreRuntime& rt) : rt_(rt) {}
@@ -142,12 +150,12 @@ class WorkArea {
   // Number of open orders (order information code 9).
   virtual int orderCount() const { return 0; }
 
-  // One byte-range lock or unlock of a shared table (actions: DbfArea).
-  virtual bool rawLock(int /*action*/, uint32_t /*record*/) { return unsupported("rawLock"); }
-  // Method 1 record lock releasing the others, 2 record lock keeping them,
-  // 3 file lock; record 0 is the current one. `held` answers whether the
-  // lock is held now (a refused lock is an answer, not a failure).
-  virtual bool lock(int /*method*/, uint32_t /*record*/, bool& held) { held = false; return unsupported("lock"); }
+  // One byte-range lock or unlock of a shared table.
+  virtual bool rawLock(LockAction, uint32_t /*record*/) { return unsupported("rawLock"); }
+  // A record lock (releasing the others or keeping them) or the file lock;
+  // record 0 is the current one. `held` answers whether the lock is held
+  // now (a refused lock is an answer, not a failure).
+  virtual bool lock(LockMethod, uint32_t /*record*/, bool& held) { held = false; return unsupported("lock"); }
   // Releases one record lock, or with 0 every lock of the table.
   virtual bool unlock(uint32_t) { return unsupported("unlock"); }
   virtual bool drop(std::string_view) { return unsupported("drop"); }

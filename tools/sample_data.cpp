@@ -76,7 +76,10 @@ std::string cp852(std::string_view utf8) {
   return out;
 }
 
-bool writeSmallSample(Runtime& rt, const std::string& dir) {
+namespace {
+
+// The three tables of the small sample, one function each.
+bool writeSampleMapping(Runtime& rt, const std::string& dir) {
   struct MapRow {
     const char* mag;
     const char* indeks;
@@ -107,14 +110,14 @@ bool writeSmallSample(Runtime& rt, const std::string& dir) {
       {"1", "A0002", "Nakrętka M6 (druga pozycja)", "N0099", 8, "", false},       // 16: second row for A0002
       {"1", "A0016", "Ściernica tarczowa", "N0016", 3, "X", false},               // 17: stale mark
   };
-  {
-    TableWriter t(rt, path(dir, "MAPKOD.DBF"), kMapping);
-    if (!t.ok()) return false;
-    for (const auto& r : mapping)
-      t.add({r.mag, r.indeks, cp852(r.nazwa), r.newIndeks, r.ilosc, r.sww}, r.deleted);
-    if (!t.close()) return false;
-  }
+  TableWriter t(rt, path(dir, "MAPKOD.DBF"), kMapping);
+  if (!t.ok()) return false;
+  for (const auto& r : mapping)
+    t.add({r.mag, r.indeks, cp852(r.nazwa), r.newIndeks, r.ilosc, r.sww}, r.deleted);
+  return t.close();
+}
 
+bool writeSampleItems(Runtime& rt, const std::string& dir) {
   struct ItemRow {
     const char* mag;
     const char* indeks;
@@ -145,13 +148,13 @@ bool writeSmallSample(Runtime& rt, const std::string& dir) {
       {"1", "B0100", "Farba akrylowa biała", "l", 29.00, 25, false},
       {"1", "A0001", "Śruba M6 (pozycja usunięta)", "szt", 0.12, 0, true},
   };
-  {
-    TableWriter t(rt, path(dir, "AS.DBF"), kItems);
-    if (!t.ok()) return false;
-    for (const auto& r : items) t.add({r.mag, r.indeks, cp852(r.nazwa), r.jm, r.cena, r.stan}, r.deleted);
-    if (!t.close()) return false;
-  }
+  TableWriter t(rt, path(dir, "AS.DBF"), kItems);
+  if (!t.ok()) return false;
+  for (const auto& r : items) t.add({r.mag, r.indeks, cp852(r.nazwa), r.jm, r.cena, r.stan}, r.deleted);
+  return t.close();
+}
 
+bool writeSampleLines(Runtime& rt, const std::string& dir) {
   struct LineRow {
     const char* nr;
     int day;
@@ -171,14 +174,17 @@ bool writeSmallSample(Runtime& rt, const std::string& dir) {
       {"WZ/3/24", 8, "3", "A0001", 5, 0.12, false},    {"WZ/4/24", 9, "1", "B0100", 1, 29.0, false},
       {"WZ/4/24", 9, "1", "A0002", 40, 0.08, true},    {"WZ/5/24", 10, "1", "A0014", 6, 14.99, false},
   };
-  {
-    TableWriter t(rt, path(dir, "DOW.DBF"), kLines);
-    if (!t.ok()) return false;
-    for (const auto& r : lines)
-      t.add({r.nr, Date::fromYmd(2024, 1, r.day), r.mag, r.indeks, r.ilosc, r.cena}, r.deleted);
-    if (!t.close()) return false;
-  }
-  return true;
+  TableWriter t(rt, path(dir, "DOW.DBF"), kLines);
+  if (!t.ok()) return false;
+  for (const auto& r : lines)
+    t.add({r.nr, Date::fromYmd(2024, 1, r.day), r.mag, r.indeks, r.ilosc, r.cena}, r.deleted);
+  return t.close();
+}
+
+}  // namespace
+
+bool writeSmallSample(Runtime& rt, const std::string& dir) {
+  return writeSampleMapping(rt, dir) && writeSampleItems(rt, dir) && writeSampleLines(rt, dir);
 }
 
 bool writeLargeSample(Runtime& rt, const std::string& dir, const LargeSample& sizes) {

@@ -12,9 +12,3 @@ std::string computerName() {
   if (GetComputerNameW(name, &n)) return os::win32::narrow(std::wstring_view(name, n));
   return "";
 }
-
-LocalDateTime localDateTime() {
-  SYSTEMTIME t{};
-  GetLocalTime(&t);
-  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
-}

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 
+#include "os/positioned_file.h"
 #include "os/sleep.h"
 #include "os/win32/held_retry.h"
 #include "os/win32/wide_text.h"
@@ -47,17 +48,11 @@ OVERLAPPED at(uint64_t offset) {
   return ov;
 }
 
-class Win32File final : public File {
+class Win32File final : public PositionedFile {
  public:
   explicit Win32File(HANDLE h) : h_(h) {}
   ~Win32File() override {
     if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-  }
-
-  IoResult read(void* buf, int64_t n) override {
-    IoResult r = readAt(pos_, buf, n);
-    pos_ += r.bytes;
-    return r;
   }
 
   IoResult readAt(int64_t pos, void* buf, int64_t n) override {
@@ -75,12 +70,6 @@ class Win32File final : public File {
       if (got == 0) break;
       r.bytes += got;
     }
-    return r;
-  }
-
-  IoResult write(const void* buf, int64_t n) override {
-    IoResult r = writeAt(pos_, buf, n);
-    pos_ += r.bytes;
     return r;
   }
 
@@ -164,7 +153,6 @@ class Win32File final : public File {
 
  private:
   HANDLE h_;
-  int64_t pos_ = 0;
 };
 
 DWORD shareMode(Share share) {

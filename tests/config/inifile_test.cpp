@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 
+#include "os/fixed_clock.h"
 #include "runtime/runtime.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/testing.h"
@@ -26,7 +27,8 @@ class IniFileTest : public ::testing::Test {
     return dir.read(ini.FileName);
   }
   TempDir dir;
-  Runtime rt;
+  os::FixedClock clock{{2024, 1, 31, 14, 30, 5}};
+  Runtime rt{nullptr, os::defaultFileSystem(), clock};
 };
 
 struct LineEndCase {
@@ -144,13 +146,12 @@ TEST_F(IniFileTest, WriteStringPlacesNewKeys) {
             "[Fresh]\r\nk=z\r\n\r\n");
 }
 
-TEST_F(IniFileTest, EmptyKeyIsRefusedWithAMessage) {
+TEST_F(IniFileTest, EmptyKeyIsRefusedWithANoteInErrorLog) {
   auto ini = load("[S]\r\na=1\r\n");
-  ::testing::internal::CaptureStderr();
   ini->WriteString("S", "", "x");
   ini->WriteString("", "", "x");
-  std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Must specify an identifier"), std::string::npos);
+  EXPECT_EQ(dir.read("error.log"), "2024-01-31 14:30:05  Must specify an identifier\r\n"
+                                   "2024-01-31 14:30:05  Must specify an identifier\r\n");
   EXPECT_EQ(rewrite(*ini), "[S]\r\na=1\r\n\r\n");
 }
 
@@ -195,11 +196,8 @@ TEST_F(IniFileTest, NewCreatesAMissingFileAndRefusesAnEmptyName) {
   EXPECT_TRUE(ini->Contents.empty());
 
   auto none = TINIFILE_X();
-  ::testing::internal::CaptureStderr();
   EXPECT_EQ(none->New(rt, ""), nullptr);
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find(
-                "No filename passed to TIniFILE_X():New()"),
-            std::string::npos);
+  EXPECT_EQ(dir.read("error.log"), "2024-01-31 14:30:05  No filename passed to TIniFILE_X():New()\r\n");
 }
 
 TEST_F(IniFileTest, UpdateFileRecreatesADeletedFile) {

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "core/settings.h"
+#include "os/fixed_clock.h"
 #include "pdf/koduj.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"
@@ -24,12 +25,7 @@ struct ToolRun {
 
 ToolRun runTool(const std::string& command) {
   ToolRun r;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  r.status = pclose(p);  // 0 exactly when the tool ended with exit code 0
+  r.status = runCommand(command + " 2>&1", r.output);
   return r;
 }
 
@@ -133,7 +129,8 @@ class PdfTest : public ::testing::Test {
   }
 
   TempDir dir;
-  Runtime rt;
+  os::FixedClock clock{{2024, 1, 31, 14, 30, 5}};
+  Runtime rt{nullptr, os::defaultFileSystem(), clock};
 };
 
 TEST_F(PdfTest, EmptyReportHasNoPages) {
@@ -231,11 +228,11 @@ TEST_F(PdfTest, CreationDate) {
             "/CreationDate (D:20240131143005+01'00')");
   convert(report({"x"}));
   std::string info = load().object(1);
-  EXPECT_TRUE(std::regex_search(info, std::regex("\n/CreationDate \\(D:[0-9]{14}\\+01'00'\\)\n")))
-      << info;
-  LocalDateTime now = localDateTime();
-  EXPECT_GE(now.year, 2024);
-  EXPECT_TRUE(now.month >= 1 && now.month <= 12 && now.day >= 1 && now.day <= 31);
+  EXPECT_NE(info.find("\n/CreationDate (D:20240131143005+01'00')\n"), std::string::npos) << info;
+  clock.set({2025, 12, 9, 8, 7, 6});
+  convert(report({"x"}));
+  info = load().object(1);
+  EXPECT_NE(info.find("\n/CreationDate (D:20251209080706+01'00')\n"), std::string::npos) << info;
 }
 
 TEST_F(PdfTest, LinesOf199And200Bytes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "os/fixed_clock.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
 #include "runtime/standard_errors.h"
@@ -70,7 +71,8 @@ TEST(StandardErrorReport, TextLines) {
 
 TEST(StandardErrorReport, QuitWritesTextTraceAndErrorLogAndEndsWithCodeOne) {
   TempDir dir;
-  Runtime rt;
+  os::FixedClock clock({2024, 1, 31, 14, 30, 5});
+  Runtime rt(nullptr, os::defaultFileSystem(), clock);
   ErrorReport r;
   r.subsystem = "DBCMD";
   r.gencode = EG_NOTABLE;
@@ -88,8 +90,23 @@ TEST(StandardErrorReport, QuitWritesTextTraceAndErrorLogAndEndsWithCodeOne) {
   EXPECT_EQ(rt.screen.rowText(1).substr(0, 47), "Error DBCMD/2001  Workarea not in use: DBGOTOP ");
   EXPECT_EQ(rt.screen.rowText(2).substr(0, 21), "Called from MAIN(42) ");
   std::string log = dir.read("error.log");
-  EXPECT_NE(log.find("Error DBCMD/2001  Workarea not in use: DBGOTOP"), std::string::npos);
+  const std::string head =
+      "Date and time: 2024-01-31 14:30:05\r\n\r\n"
+      "Error DBCMD/2001  Workarea not in use: DBGOTOP\r\n";
+  EXPECT_EQ(log.substr(0, head.size()), head);
   EXPECT_NE(log.find("MAIN (42)"), std::string::npos);
+}
+
+// A report nobody could be asked about is appended to error.log, stamped.
+TEST(StandardErrorReport, UnraisedReportIsAppendedToErrorLogWithTheClocksTime) {
+  TempDir dir;
+  os::FixedClock clock({2009, 12, 1, 7, 5, 9});
+  Runtime rt(nullptr, os::defaultFileSystem(), clock);
+  dir.write("error.log", "before\r\n");
+  rt.logUnraised(ErrorReport{.subsystem = "DBCMD", .gencode = EG_NOTABLE, .subcode = 2001, .operation = "DBGOTOP"});
+  EXPECT_EQ(dir.read("error.log"),
+            "before\r\n2009-12-01 07:05:09  Not reported (the program was ending): "
+            "Error DBCMD/2001  Workarea not in use: DBGOTOP\r\n");
 }
 
 TEST(ProcRegistry, CallsByNameWithoutRegardToCaseAndPassesArgumentsByReference) {

@@ -71,6 +71,36 @@ class CheckLayers(unittest.TestCase):
                 self.assertIn(path + ":", out)
                 self.assertIn(expected, out)
 
+    def test_only_standard_headers_outside_the_backends(self):
+        # Not a list of what is forbidden: anything that is not the C++
+        # standard library (or, in tests, their framework) is refused, the
+        # C library's own header names too.
+        refused = [
+            ("core/files.cpp", "pthread.h"),
+            ("storage/table.cpp", "winsock2.h"),
+            ("runtime/runtime.h", "dlfcn.h"),
+            ("os/glyphs.cpp", "linux/fs.h"),
+            ("core/files.cpp", "stdlib.h"),
+            ("print/dispatch.cpp", "gtest/gtest.h"),
+            ("tests/support/testing.cpp", "sys/mman.h"),
+            ("fuzz/table_reader.cpp", "boost/crc.hpp"),
+        ]
+        for path, header in refused:
+            with self.subTest(path=path, header=header):
+                tree = dict(CLEAN)
+                tree[path] = tree.get(path, "") + f"#include <{header}>\n"
+                code, out = run(tree)
+                self.assertEqual(code, 1, out)
+                self.assertIn(f"{path}:", out)
+                self.assertIn(f"<{header}> outside os/<backend>/", out)
+        tree = dict(CLEAN)
+        tree["core/files.cpp"] += "#include <span>\n#include <cstdio>\n#include <source_location>\n"
+        tree["tests/core/files_test.cpp"] = "#include <gtest/gtest.h>\n#include <vector>\n"
+        tree["bench/files_bench.cpp"] = "#include <benchmark/benchmark.h>\n#include <sys/mman.h>\n"
+        tree["os/posix/clock.cpp"] = "#include <sys/random.h>\n#include <time.h>\n"
+        code, out = run(tree)
+        self.assertEqual(code, 0, out)
+
     def test_include_loop_between_modules(self):
         # A module is a header with its .cpp: text.cpp needing files.h while
         # files.cpp needs text.h is a loop even though no header includes the

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "core/settings.h"
-#include "os/environment.h"
 #include "storage/dbf_format.h"
 #include "tests/storage/storage_testing.h"
 
@@ -32,11 +31,10 @@ TEST_F(TableTest, NewOneFieldTableIsExactlySixtySevenBytes) {
   create("t", {fld("NAME", 'C', 10)});
   std::string b = dir.read("t.dbf");
   ASSERT_EQ(b.size(), 67u);
-  LocalDateTime now = localDateTime();
   EXPECT_EQ(uint8_t(b[0]), 0x03);
-  EXPECT_EQ(uint8_t(b[1]), uint8_t(now.year - 1900));
-  EXPECT_EQ(uint8_t(b[2]), now.month);
-  EXPECT_EQ(uint8_t(b[3]), now.day);
+  EXPECT_EQ(uint8_t(b[1]), 124);  // the fixture's clock: 2024-01-31
+  EXPECT_EQ(uint8_t(b[2]), 1);
+  EXPECT_EQ(uint8_t(b[3]), 31);
   EXPECT_EQ(std::string(b.data() + 4, 4), std::string("\0\0\0\0", 4));  // count 0
   EXPECT_EQ(le::get16(reinterpret_cast<const uint8_t*>(b.data()) + 8), 66);
   EXPECT_EQ(le::get16(reinterpret_cast<const uint8_t*>(b.data()) + 10), 11);

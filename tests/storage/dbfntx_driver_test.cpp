@@ -122,7 +122,7 @@ TEST_F(NtxDriverTest, ChangesAndAppendsKeepTheOrderCurrent) {
   EXPECT_TRUE(errs.reports.empty());
 }
 
-TEST_F(NtxDriverTest, AKeyMissingFromTheIndexIsReportedOnStandardOutputAndTheChangeGoesOn) {
+TEST_F(NtxDriverTest, AKeyMissingFromTheIndexIsNotedInErrorLogAndTheChangeGoesOn) {
   DBCREATEINDEX(rt, "mapkod", "mag+indeks");
   ORDLISTCLEAR(rt);
   DBGOTO(rt, Value(4));
@@ -130,9 +130,8 @@ TEST_F(NtxDriverTest, AKeyMissingFromTheIndexIsReportedOnStandardOutputAndTheCha
   ORDLISTADD(rt, Value("mapkod"));
   DBGOTO(rt, Value(4));
   fieldPut(rt, "FIELD", "MAG", Value("08"));
-  testing::internal::CaptureStdout();
   DBSKIP(rt, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\rntxGoCold: Cannot find current key. 4");
+  EXPECT_EQ(dir.read("error.log"), "2024-01-31 14:30:05  ntxGoCold: Cannot find current key. 4\r\n");
   EXPECT_TRUE(DBSEEK(rt, Value("08A2")));
   EXPECT_EQ(RECNO(rt), 4);
   EXPECT_TRUE(errs.reports.empty());

@@ -23,7 +23,7 @@ struct Journal {
   std::vector<Frame> frames;
   std::string rest;  // what follows the last valid frame
 
-  uint64_t nonce() const { return journal::getU64(reinterpret_cast<const uint8_t*>(header.data()) + 16); }
+  uint64_t nonce() const { return le::get64(reinterpret_cast<const uint8_t*>(header.data()) + 16); }
 };
 
 inline Journal parse(const std::string& file) {
@@ -35,8 +35,8 @@ inline Journal parse(const std::string& file) {
     const auto* f = reinterpret_cast<const uint8_t*>(file.data()) + pos;
     const size_t length = le::get32(f);
     const size_t whole = journal::kFrameHead + length + journal::kFrameTail;
-    if (journal::getU64(f + 8) != nonce || pos + whole > file.size() ||
-        journal::getU64(f + journal::kFrameHead + length) != journal::checksum(f, journal::kFrameHead + length))
+    if (le::get64(f + 8) != nonce || pos + whole > file.size() ||
+        le::get64(f + journal::kFrameHead + length) != journal::checksum(f, journal::kFrameHead + length))
       break;
     j.frames.push_back({f[4], file.substr(pos + journal::kFrameHead, length)});
     pos += whole;
@@ -50,9 +50,9 @@ inline std::string frame(uint8_t kind, const std::string& payload, uint64_t nonc
   std::vector<uint8_t> f(journal::kFrameHead + payload.size() + journal::kFrameTail, 0);
   le::put32(f.data(), uint32_t(payload.size()));
   f[4] = kind;
-  journal::putU64(f.data() + 8, nonce);
+  le::put64(f.data() + 8, nonce);
   std::copy(payload.begin(), payload.end(), f.begin() + journal::kFrameHead);
-  journal::putU64(f.data() + journal::kFrameHead + payload.size(),
+  le::put64(f.data() + journal::kFrameHead + payload.size(),
                   journal::checksum(f.data(), journal::kFrameHead + payload.size()));
   return std::string(f.begin(), f.end());
 }

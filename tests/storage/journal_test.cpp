@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "os/fixed_clock.h"
 #include "storage/journal_format.h"
 #include "storage/journal_recovery.h"
 #include "storage/rollback_journal.h"
@@ -109,7 +110,8 @@ class JournalTest : public ::testing::Test {
 
   TempDir dir;
   WatchedFileSystem fs{".jrn"};
-  Runtime rt{nullptr, fs};
+  os::FixedEntropy entropy{7};
+  Runtime rt{nullptr, fs, os::systemClock(), entropy};
   RecordingErrors& errs;
   std::string original, interrupted;
 };
@@ -334,6 +336,31 @@ TEST_F(JournalTest, ATornOrForeignTailEndsTheJournal) {
   EXPECT_EQ(dir.read("t.dbf"), interrupted);
 }
 
+// Each journal takes a fresh nonce from the runtime's random source, so the
+// frames of an earlier journal that a new file happens to hold on disk are
+// not taken for its own.
+TEST_F(JournalTest, FramesOfAnEarlierJournalNeverPassForANewOnesOwn) {
+  makeTable();
+  interruptedPass();
+  const std::string earlier = dir.read("t.jrn");
+  os::FixedEntropy expected{7};
+  EXPECT_EQ(journal_bytes::parse(earlier).nonce(), expected.random());
+  ASSERT_EQ(recover(), State::Done);
+  ASSERT_EQ(dir.read("t.dbf"), original);
+
+  dir.write("t.dbf", interrupted);
+  int code = 0;
+  ASSERT_TRUE(RollbackJournal::create(rt, "t.jrn", code)) << code;
+  const std::string header = dir.read("t.jrn");
+  ASSERT_EQ(header.size(), journal::kHeaderSize);
+  EXPECT_EQ(journal_bytes::parse(header).nonce(), expected.random());
+  // The new header over the earlier journal's frames, as a reused disk
+  // block may show them: nothing there is the new journal's to undo.
+  dir.write("t.jrn", header + earlier.substr(journal::kHeaderSize));
+  recover();
+  EXPECT_TRUE(dir.read("t.dbf") == interrupted) << "the earlier journal's frames were undone";
+}
+
 // A journal that is not whole and this program's is never trusted and never
 // deleted: the tables and the file stay as they are.
 TEST_F(JournalTest, ADamagedJournalLeavesEveryFileAsItIs) {
@@ -362,7 +389,7 @@ TEST_F(JournalTest, ADamagedJournalLeavesEveryFileAsItIs) {
     auto* h = reinterpret_cast<uint8_t*>(version1.data());
     le::put32(h + 8, 1);
     le::put32(h + 12, 0);
-    journal::putU64(h + 24, journal::checksum(h, 24));
+    le::put64(h + 24, journal::checksum(h, 24));
   }
   struct Case {
     const char* what;

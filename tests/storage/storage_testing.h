@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "os/fixed_clock.h"
 #include "runtime/runtime.h"
 #include "storage/areas.h"
 #include "storage/commands.h"
@@ -61,6 +62,8 @@ class StorageTest : public ::testing::Test {
   }
 
   TempDir dir;
-  Runtime rt;
+  // Tables written here carry this date.
+  os::FixedClock clock{{2024, 1, 31, 14, 30, 5}};
+  Runtime rt{nullptr, os::defaultFileSystem(), clock};
   RecordingErrors& errs;
 };

@@ -28,16 +28,16 @@ TEST_F(ShareTest, LockPositionsOfTheFiveSchemes) {
     rt.settings.set(SET_DBFLOCKSCHEME, Value(c.scheme));
     openShared();
     bool held = false;
-    ASSERT_TRUE(table().lock(DbfArea::kLockMethodRecord, 5, held));
+    ASSERT_TRUE(table().lock(LockMethod::Record, 5, held));
     EXPECT_TRUE(held);
     EXPECT_EQ(probe(0, 0), heldAt(c.record5, 1));  // length 0: to the end of all offsets
-    ASSERT_TRUE(table().lock(DbfArea::kLockMethodFile, 0, held));
+    ASSERT_TRUE(table().lock(LockMethod::File, 0, held));
     EXPECT_TRUE(held);
     EXPECT_EQ(probe(0, 0), heldAt(c.fileStart, c.fileLength));  // the record lock went with it
     ASSERT_TRUE(table().unlock(0));
-    ASSERT_TRUE(table().rawLock(DbfArea::kLockHeader, 0));
+    ASSERT_TRUE(table().rawLock(LockAction::LockHeader, 0));
     EXPECT_EQ(probe(0, 0), heldAt(c.header, 1));
-    ASSERT_TRUE(table().rawLock(DbfArea::kUnlockHeader, 0));
+    ASSERT_TRUE(table().rawLock(LockAction::UnlockHeader, 0));
     EXPECT_EQ(probe(0, 0), "free");
     DBCLOSEAREA(rt);
   }
@@ -48,34 +48,31 @@ TEST_F(ShareTest, SchemeOutsideOneToFiveLocksNothing) {
   rt.settings.set(SET_DBFLOCKSCHEME, Value(6));
   openShared();
   bool held = true;
-  ASSERT_TRUE(table().lock(DbfArea::kLockMethodRecord, 5, held));
+  ASSERT_TRUE(table().lock(LockMethod::Record, 5, held));
   EXPECT_FALSE(held);
-  EXPECT_FALSE(table().rawLock(DbfArea::kLockHeader, 0));
+  EXPECT_FALSE(table().rawLock(LockAction::LockHeader, 0));
   EXPECT_EQ(probe(0, 0), "free");
 }
 
 TEST_F(ShareTest, MethodOneReleasesTheOtherRecordLocksMethodTwoKeepsThem) {
   openShared();
   bool held = false;
-  ASSERT_TRUE(table().lock(DbfArea::kLockMethodRecord, 3, held) && held);
+  ASSERT_TRUE(table().lock(LockMethod::Record, 3, held) && held);
   EXPECT_EQ(probe(kP + 3, 1), heldAt(kP + 3, 1));
-  ASSERT_TRUE(table().lock(DbfArea::kLockMethodRecord, 5, held) && held);
+  ASSERT_TRUE(table().lock(LockMethod::Record, 5, held) && held);
   EXPECT_EQ(probe(kP + 3, 1), "free");
   EXPECT_EQ(probe(kP + 5, 1), heldAt(kP + 5, 1));
-  ASSERT_TRUE(table().lock(DbfArea::kLockMethodRecordKeep, 7, held) && held);
+  ASSERT_TRUE(table().lock(LockMethod::RecordKeep, 7, held) && held);
   EXPECT_EQ(probe(kP + 5, 1), heldAt(kP + 5, 1));
   EXPECT_EQ(probe(kP + 7, 1), heldAt(kP + 7, 1));
   EXPECT_EQ(DBRLOCKLIST(rt), (std::vector<long>{5, 7}));
   // Record 0 is the current record.
   DBGOTO(rt, Value(2));
-  ASSERT_TRUE(table().lock(DbfArea::kLockMethodRecordKeep, 0, held) && held);
+  ASSERT_TRUE(table().lock(LockMethod::RecordKeep, 0, held) && held);
   EXPECT_EQ(DBRLOCKLIST(rt), (std::vector<long>{5, 7, 2}));
   DBRUNLOCK(rt, Value(7));
   EXPECT_EQ(probe(kP + 7, 1), "free");
   EXPECT_EQ(DBRLOCKLIST(rt), (std::vector<long>{5, 2}));
-  // Any other method holds nothing.
-  ASSERT_TRUE(table().lock(4, 9, held));
-  EXPECT_FALSE(held);
   DBUNLOCK(rt);
   EXPECT_EQ(probe(0, 0), "free");
   EXPECT_TRUE(DBRLOCKLIST(rt).empty());
@@ -101,12 +98,12 @@ TEST_F(ShareTest, TwoAreasOnOneTableHoldSeparateLocks) {
 
 TEST_F(ShareTest, ExclusiveTableHoldsEveryLockWithoutTouchingTheFile) {
   ASSERT_TRUE(DBUSEAREA(rt, false, "", "t"));
-  for (int method : {1, 2, 3}) {
+  for (LockMethod method : {LockMethod::Record, LockMethod::RecordKeep, LockMethod::File}) {
     bool held = false;
     ASSERT_TRUE(table().lock(method, 4, held));
-    EXPECT_TRUE(held) << method;
+    EXPECT_TRUE(held) << int(method);
   }
-  EXPECT_TRUE(table().rawLock(DbfArea::kLockHeader, 0));
+  EXPECT_TRUE(table().rawLock(LockAction::LockHeader, 0));
   EXPECT_EQ(probe(0, 0), "free");
   EXPECT_TRUE(DBRLOCKLIST(rt).empty());
 }

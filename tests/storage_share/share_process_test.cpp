@@ -40,9 +40,9 @@ TEST_F(ProcessShareTest, RecordAndFileLocksAsTheOtherProcessSeesThem) {
 
   // Method 1 gives up the earlier record lock, method 2 keeps it.
   bool held = false;
-  ASSERT_TRUE(table().lock(DbfArea::kLockMethodRecord, 3, held) && held);
+  ASSERT_TRUE(table().lock(LockMethod::Record, 3, held) && held);
   EXPECT_EQ(other.ask("probe t.dbf 0 0"), heldAt(kP + 3, 1));
-  ASSERT_TRUE(table().lock(DbfArea::kLockMethodRecordKeep, 8, held) && held);
+  ASSERT_TRUE(table().lock(LockMethod::RecordKeep, 8, held) && held);
   EXPECT_EQ(other.ask("probe t.dbf " + std::to_string(kP + 3) + " 1"), heldAt(kP + 3, 1));
   EXPECT_EQ(other.ask("probe t.dbf " + std::to_string(kP + 8) + " 1"), heldAt(kP + 8, 1));
 
@@ -64,10 +64,10 @@ TEST_F(ProcessShareTest, AppendWaitsForTheHeaderLock) {
   openShared();
   Agent other;
   ASSERT_EQ(other.ask("open t shared"), "ok");
-  ASSERT_TRUE(table().rawLock(DbfArea::kLockHeader, 0));
+  ASSERT_TRUE(table().rawLock(LockAction::LockHeader, 0));
   other.send("append NEW");
   EXPECT_EQ(other.answer(400), "timeout");  // waiting for byte 1,000,000,000
-  ASSERT_TRUE(table().rawLock(DbfArea::kUnlockHeader, 0));
+  ASSERT_TRUE(table().rawLock(LockAction::UnlockHeader, 0));
   EXPECT_EQ(other.answer(), "ok 11");
   // The append is over: its header lock is gone, the record is in the file
   // and the header counts it.

@@ -106,21 +106,30 @@ bool TempDir::exists(const std::string& name) const {
   return true;
 }
 
-bool runSystemPython(const std::string& program, std::string& out) {
+int runCommand(const std::string& command, std::string& out) {
 #ifdef _WIN32
-  // The reader is Debian's python3-dbf; a Windows build has neither.
-  (void)program;
+  (void)command;
   (void)out;
-  return false;
+  return -1;
 #else
-  std::string cmd = "/usr/bin/python3 -c '" + program + "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return false;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return -1;
   char buf[4096];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  return pclose(p) == 0;
+  return pclose(p);
 #endif
+}
+
+std::optional<std::string> commandOutput(const std::string& command) {
+  std::string out;
+  if (runCommand(command, out) != 0) return std::nullopt;
+  return out;
+}
+
+bool runSystemPython(const std::string& program, std::string& out) {
+  // The reader is Debian's python3-dbf; a Windows build has neither.
+  return runCommand("/usr/bin/python3 -c '" + program + "' 2>&1", out) == 0;
 }
 
 std::string readFile(const std::string& path) {

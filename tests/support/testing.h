@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,13 @@ struct TraceLine {
 };
 // The trace lines on the screen, top to bottom.
 std::vector<TraceLine> cancelTrace(const ScreenImage& s);
+
+// Runs a shell command (POSIX; on Windows nothing runs and the answer is
+// -1), its standard output appended to `out`; answers its status as pclose
+// gives it, 0 exactly when it ended with exit code 0.
+int runCommand(const std::string& command, std::string& out);
+// The standard output of a command that ended with exit code 0, else nullopt.
+std::optional<std::string> commandOutput(const std::string& command);
 
 // Runs a Python program with the system interpreter (Debian's, which has the
 // python3-dbf cross-check reader); its output goes to `out`. False when it

@@ -20,6 +20,7 @@
 #include "print/w32typefile.h"
 #include "runtime/set.h"
 #include "tests/print/print_fixture.h"
+#include "tests/support/testing.h"
 
 extern char** environ;
 
@@ -45,17 +46,6 @@ int runProgram(const std::vector<std::string>& argv, pid_t* background = nullptr
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::optional<std::string> capture(const std::string& command) {
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return std::nullopt;
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  if (::pclose(p) != 0) return std::nullopt;
-  return out;
 }
 
 // A queue with no driver gets nothing copied to a file device by cupsd, so
@@ -247,8 +237,8 @@ TEST_F(CupsTest, RawAndGraphicPrintsArriveAtTheQueuesDevice) {
   MAPKOD_NEED(haveProgram("qpdf") && haveProgram("pdftotext"), "qpdf and pdftotext");
   const std::string copy = dir.path() + "/arrived.pdf";
   writeFile(copy, pdf);
-  EXPECT_TRUE(capture("qpdf --check '" + copy + "' >/dev/null")) << "qpdf finds the PDF broken";
-  const auto text = capture("pdftotext -layout '" + copy + "' -");
+  EXPECT_TRUE(commandOutput("qpdf --check '" + copy + "' >/dev/null")) << "qpdf finds the PDF broken";
+  const auto text = commandOutput("pdftotext -layout '" + copy + "' -");
   ASSERT_TRUE(text);
   EXPECT_NE(text->find("M INDEKS    NAZWA"), std::string::npos) << *text;
   EXPECT_NE(text->find("Zabawki drewniane ż"), std::string::npos) << *text;

@@ -12,20 +12,9 @@
 #include "os/posix/printer_device_cairo.h"
 #include "runtime/set.h"
 #include "tests/print/print_fixture.h"
+#include "tests/support/testing.h"
 
 namespace {
-
-// Runs a command and answers its standard output; nullopt when it failed.
-std::optional<std::string> run(const std::string& command) {
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return std::nullopt;
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  if (::pclose(p) != 0) return std::nullopt;
-  return out;
-}
 
 class PrintersTest : public PrintFixture {
  protected:
@@ -111,14 +100,14 @@ TEST_F(PrintersTest, CairoDeviceDrawsPdfPagesWithPolishLetters) {
   dev.Destroy();
 
   MAPKOD_NEED(haveProgram("qpdf") && haveProgram("pdftotext"), "qpdf and pdftotext");
-  EXPECT_TRUE(run("qpdf --check '" + pdf + "' >/dev/null"));
-  EXPECT_EQ(run("qpdf --show-npages '" + pdf + "'").value_or(""), "2\n");
-  const auto text = run("pdftotext -layout '" + pdf + "' -");
+  EXPECT_TRUE(commandOutput("qpdf --check '" + pdf + "' >/dev/null"));
+  EXPECT_EQ(commandOutput("qpdf --show-npages '" + pdf + "'").value_or(""), "2\n");
+  const auto text = commandOutput("pdftotext -layout '" + pdf + "' -");
   ASSERT_TRUE(text);
   EXPECT_NE(text->find("Zażółć gęślą jaźń"), std::string::npos) << *text;
   EXPECT_NE(text->find("ABCDE"), std::string::npos);
   EXPECT_NE(text->find("page two"), std::string::npos);
-  const auto fonts = run("pdffonts '" + pdf + "'");
+  const auto fonts = commandOutput("pdffonts '" + pdf + "'");
   ASSERT_TRUE(fonts);
   EXPECT_NE(fonts->find("LiberationMono"), std::string::npos) << *fonts;
 }
