@@ -20,7 +20,7 @@ int run() {
   // A terminal too small for the windows (or none at all) is refused before
   // any file is touched.
   std::string whyNot;
-  std::unique_ptr<Terminal> terminal = openTerminal(whyNot);
+  std::unique_ptr<os::Terminal> terminal = os::openTerminal(whyNot);
   if (!terminal) {
     std::cerr << whyNot << '\n';
     return kExitEnded;

@@ -41,7 +41,7 @@ BENCHMARK(BM_QoutHeadless)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_QoutTerminal(benchmark::State& state) {
   for (auto _ : state) {
     std::string whyNot;
-    auto term = openTerminal(whyNot);
+    auto term = os::openTerminal(whyNot);
     if (!term) {
       state.SkipWithError(whyNot.c_str());
       return;

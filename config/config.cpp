@@ -122,7 +122,7 @@ bool Config::Commit(Runtime& rt) {
 }
 
 Value GETCFGVALUE(Runtime& rt, std::string_view name) {
-  return GETCFGVALUE(rt, name, computerName());
+  return GETCFGVALUE(rt, name, os::computerName());
 }
 
 Value GETCFGVALUE(Runtime& rt, std::string_view name, std::string_view section) {
@@ -132,7 +132,7 @@ Value GETCFGVALUE(Runtime& rt, std::string_view name, std::string_view section) 
 }
 
 void createConfigPublics(Runtime& rt) {
-  std::string station = computerName();
+  std::string station = os::computerName();
   // One reading of the file serves all five, so they agree with each other.
   auto cfg = CONFIG();
   cfg->New(rt);

@@ -303,7 +303,7 @@ void UPDATEFILE_X(Runtime& rt, const TIniFile& ini) {
     }
     rt.files.erase(temp);
     // A write that stopped short without a code of its own is a full disk.
-    ErrorReport r = fileWriteError(ini.FileName, oscode != 0 ? oscode : OS_NO_SPACE);
+    ErrorReport r = fileWriteError(ini.FileName, oscode != 0 ? oscode : os::OS_NO_SPACE);
     r.canRetry = true;
     if (rt.raise(r) != ErrorAction::Retry) return;
   }

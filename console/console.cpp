@@ -131,7 +131,7 @@ void RESTSCREEN(ConsoleRuntime& rt, int top, int left, int bottom, int right, co
         return;
       }
       if (r >= 0 && r < s.rows() && c >= 0 && c < s.cols())
-        s.at(r, c) = Cell{uint8_t(saved[i]), uint8_t(saved[i + 1])};
+        s.at(r, c) = os::Cell{uint8_t(saved[i]), uint8_t(saved[i + 1])};
     }
   s.flush();
 }

@@ -2,7 +2,7 @@
 
 #include "console/headless_terminal.h"
 
-ConsoleRuntime::ConsoleRuntime(std::unique_ptr<Terminal> terminal, os::FileSystem& fs, os::Clock& clock,
+ConsoleRuntime::ConsoleRuntime(std::unique_ptr<os::Terminal> terminal, os::FileSystem& fs, os::Clock& clock,
                                os::Entropy& entropy)
     : CoreRuntime(fs, clock, entropy), terminal_(std::move(terminal)) {
   if (!terminal_) terminal_ = std::make_unique<HeadlessTerminal>();

@@ -14,7 +14,7 @@
 class ConsoleRuntime : public CoreRuntime {
  public:
   // On the given terminal; headless (25 x 80) when none is given.
-  explicit ConsoleRuntime(std::unique_ptr<Terminal> terminal = nullptr,
+  explicit ConsoleRuntime(std::unique_ptr<os::Terminal> terminal = nullptr,
                           os::FileSystem& fs = os::defaultFileSystem(), os::Clock& clock = os::systemClock(),
                           os::Entropy& entropy = os::systemEntropy());
   ~ConsoleRuntime() override;
@@ -22,7 +22,7 @@ class ConsoleRuntime : public CoreRuntime {
   Screen screen;
   Keyboard keys;
 
-  Terminal& terminal() { return *terminal_; }
+  os::Terminal& terminal() { return *terminal_; }
 
   // Ends the program on a user break (Alt+C or the break key) with the
   // "Cancelled at:" lines of the procedure trace; without a trace it only
@@ -30,5 +30,5 @@ class ConsoleRuntime : public CoreRuntime {
   [[noreturn]] virtual void cancel();
 
  private:
-  std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<os::Terminal> terminal_;
 };

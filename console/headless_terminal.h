@@ -12,12 +12,12 @@
 
 #include "os/terminal.h"
 
-class HeadlessTerminal : public Terminal {
+class HeadlessTerminal : public os::Terminal {
  public:
   HeadlessTerminal(int rows = 25, int cols = 80) : rows_(rows), cols_(cols) {}
   int rows() const override { return rows_; }
   int cols() const override { return cols_; }
-  void present(const ScreenImage&, bool) override {}
+  void present(const os::ScreenImage&, bool) override {}
   int readKey(int timeoutMs) override;
   int64_t nowMs() override { return clock_; }
 

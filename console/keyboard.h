@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace os {
 class Terminal;
+}  // namespace os
 
 // A hot key's action; it runs while an entry field is read. SETKEY
 // (runtime/hotkeys.h) installs them.
@@ -35,8 +37,8 @@ enum KeyCode : int {
 
 class Keyboard {
  public:
-  void attach(Terminal* t) { term_ = t; }
-  Terminal* terminal() const { return term_; }
+  void attach(os::Terminal* t) { term_ = t; }
+  os::Terminal* terminal() const { return term_; }
 
   // INKEY(seconds): seconds < 0 means no wait, 0 waits without limit, > 0 waits
   // at most that long. Answers 0 when nothing came. Sets LASTKEY.
@@ -66,5 +68,5 @@ class Keyboard {
   void poll(int timeoutMs);  // moves keys from the terminal into the buffer
   std::deque<int> buf_;
   int last_ = 0;
-  Terminal* term_ = nullptr;
+  os::Terminal* term_ = nullptr;
 };

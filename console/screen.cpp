@@ -36,9 +36,9 @@ size_t ordinaryRun(const unsigned char* s, size_t n) {
 // Cells for `n` bytes in one colour: four at a time where the cells' layout
 // is the little-endian one (byte, then colour), each byte spread into the
 // low half of a 16-bit lane beside the colour.
-void putRun(Cell* cells, const unsigned char* s, size_t n, uint8_t attr) {
+void putRun(os::Cell* cells, const unsigned char* s, size_t n, uint8_t attr) {
   size_t k = 0;
-  if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
+  if constexpr (std::endian::native == std::endian::little && sizeof(os::Cell) == 2) {
     const uint64_t colour = 0x0100010001000100ull * attr;
     for (; k + 4 <= n; k += 4) {
       uint32_t four;
@@ -50,7 +50,7 @@ void putRun(Cell* cells, const unsigned char* s, size_t n, uint8_t attr) {
       std::memcpy(static_cast<void*>(cells + k), &v, 8);
     }
   }
-  for (; k < n; ++k) cells[k] = Cell{s[k], attr};
+  for (; k < n; ++k) cells[k] = os::Cell{s[k], attr};
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ Screen::Screen(int rows, int cols) : rows_(rows), cols_(cols) {
 void Screen::resize(int rows, int cols) {
   rows_ = std::max(1, rows);
   cols_ = std::max(1, cols);
-  cells_.assign(size_t(rows_) * cols_, Cell{' ', attr_});
+  cells_.assign(size_t(rows_) * cols_, os::Cell{' ', attr_});
   rowAt_.resize(size_t(rows_));
   for (int r = 0; r < rows_; ++r) rowAt_[size_t(r)] = r;
   row_ = col_ = 0;
@@ -81,7 +81,7 @@ void Screen::put(int row, int col, std::string_view bytes, uint8_t attr) {
     long c = long(col) + long(i);
     if (c >= cols_) break;
     if (c < 0) continue;
-    at(row, int(c)) = Cell{uint8_t(bytes[i]), attr};
+    at(row, int(c)) = os::Cell{uint8_t(bytes[i]), attr};
   }
 }
 
@@ -96,7 +96,7 @@ void Screen::newline() {
   const int gone = rowAt_[0];
   std::copy(rowAt_.begin() + 1, rowAt_.end(), rowAt_.begin());
   rowAt_.back() = gone;
-  if (blanks_.size() != size_t(cols_) || blanks_[0].attr != attr_) blanks_.assign(size_t(cols_), Cell{' ', attr_});
+  if (blanks_.size() != size_t(cols_) || blanks_[0].attr != attr_) blanks_.assign(size_t(cols_), os::Cell{' ', attr_});
   std::copy_n(blanks_.data(), size_t(cols_), &cells_[size_t(gone) * size_t(cols_)]);
 }
 
@@ -158,7 +158,7 @@ void Screen::clear(int top, int left, int bottom, int right, uint8_t attr) {
   // Each row is copied from a row of blanks in that colour: a scroll clears
   // a row for every line a long pass writes.
   const size_t width = size_t(right - left + 1);
-  if (blanks_.size() != size_t(cols_) || blanks_[0].attr != attr) blanks_.assign(size_t(cols_), Cell{' ', attr});
+  if (blanks_.size() != size_t(cols_) || blanks_[0].attr != attr) blanks_.assign(size_t(cols_), os::Cell{' ', attr});
   for (int r = top; r <= bottom; ++r) std::copy_n(blanks_.data(), width, &at(r, left));
 }
 

@@ -11,7 +11,7 @@
 
 #include "os/terminal.h"
 
-class Screen final : public ScreenImage {
+class Screen final : public os::ScreenImage {
  public:
   Screen(int rows = 25, int cols = 80);
 
@@ -21,8 +21,8 @@ class Screen final : public ScreenImage {
   void resize(int rows, int cols);
 
   // The terminal that mirrors this screen; none in plain tests.
-  void attach(Terminal* t) { term_ = t; }
-  Terminal* terminal() const { return term_; }
+  void attach(os::Terminal* t) { term_ = t; }
+  os::Terminal* terminal() const { return term_; }
 
   // Cursor.
   int row() const override { return row_; }
@@ -59,9 +59,9 @@ class Screen final : public ScreenImage {
 
   // A row's cells are contiguous; rows are reached through rowAt_, so that
   // scrolling whole rows (every line of a long pass) moves no cells.
-  const Cell& at(int row, int col) const { return cells_[size_t(rowAt_[size_t(row)]) * cols_ + col]; }
-  Cell& at(int row, int col) { return cells_[size_t(rowAt_[size_t(row)]) * cols_ + col]; }
-  const Cell* rowCells(int row) const override { return &at(row, 0); }
+  const os::Cell& at(int row, int col) const { return cells_[size_t(rowAt_[size_t(row)]) * cols_ + col]; }
+  os::Cell& at(int row, int col) { return cells_[size_t(rowAt_[size_t(row)]) * cols_ + col]; }
+  const os::Cell* rowCells(int row) const override { return &at(row, 0); }
   // The bytes of one row, as text (for tests and error.log).
   std::string rowText(int row) const;
 
@@ -78,9 +78,9 @@ class Screen final : public ScreenImage {
  private:
   void newline();
   int rows_, cols_;
-  std::vector<Cell> cells_;
+  std::vector<os::Cell> cells_;
   std::vector<int> rowAt_;  // storage row of each screen row
-  std::vector<Cell> blanks_;  // a row of blanks in the colour last cleared with
+  std::vector<os::Cell> blanks_;  // a row of blanks in the colour last cleared with
   int row_ = 0, col_ = 0;
   // A byte written in the last column leaves the cursor there; the next byte
   // starts a new row (so a full-width line followed by CR LF leaves no gap).
@@ -89,5 +89,5 @@ class Screen final : public ScreenImage {
   uint8_t attr_ = 0x07;
   uint8_t slots_[5] = {0x07, 0x70, 0x00, 0x00, 0x70};
   int bells_ = 0;
-  Terminal* term_ = nullptr;
+  os::Terminal* term_ = nullptr;
 };

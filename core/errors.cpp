@@ -53,7 +53,7 @@ std::string ErrorReport::dosLine() const {
 
 bool isQuietReport(const ErrorReport& r) {
   if (!r.canDefault) return false;
-  return (r.gencode == EG_OPEN && r.oscode == OS_SHARING_VIOLATION) || r.gencode == EG_APPENDLOCK;
+  return (r.gencode == EG_OPEN && r.oscode == os::OS_SHARING_VIOLATION) || r.gencode == EG_APPENDLOCK;
 }
 
 ErrorReport fileWriteError(std::string filename, int oscode) {
@@ -61,7 +61,7 @@ ErrorReport fileWriteError(std::string filename, int oscode) {
           .canDefault = true};
 }
 
-std::string logStamp(const LocalDateTime& t) {
+std::string logStamp(const os::LocalDateTime& t) {
   char stamp[80];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
                 t.second);

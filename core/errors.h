@@ -94,7 +94,7 @@ class ErrorHandler {
 ErrorReport fileWriteError(std::string filename, int oscode);
 
 // A moment as error.log writes it: "2024-01-31 14:30:05".
-std::string logStamp(const LocalDateTime& t);
+std::string logStamp(const os::LocalDateTime& t);
 
 // True for the reports the standard error report answers quietly: an open
 // refused with OS code 32 and a failed append lock, both only when a default

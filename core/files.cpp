@@ -66,7 +66,7 @@ Files::~Files() = default;
 
 os::File* Files::file(int h) {
   if (h < 0 || size_t(h) >= open_.size() || !open_[size_t(h)]) {
-    error_ = OS_INVALID_HANDLE;
+    error_ = os::OS_INVALID_HANDLE;
     return nullptr;
   }
   return open_[size_t(h)].get();
@@ -76,18 +76,18 @@ int Files::adopt(std::unique_ptr<os::File> file) {
   auto freeSlot = std::find(open_.begin(), open_.end(), nullptr);
   if (freeSlot == open_.end()) freeSlot = open_.insert(open_.end(), nullptr);
   *freeSlot = std::move(file);
-  error_ = OS_OK;
+  error_ = os::OS_OK;
   return int(freeSlot - open_.begin());
 }
 
 bool Files::done(int code) {
   error_ = code;
-  return code == OS_OK;
+  return code == os::OS_OK;
 }
 
 bool Files::isFile(const std::string& path) const {
   os::FileInfo info;
-  return fs_.status(path, info) == OS_OK && !info.isDirectory;
+  return fs_.status(path, info) == os::OS_OK && !info.isDirectory;
 }
 
 std::string Files::convert(std::string_view name) const {
@@ -113,11 +113,11 @@ std::string Files::resolve(std::string_view converted) const {
   std::string path(converted);
   if (path.empty()) return path;
   os::FileInfo info;
-  auto present = [&](const std::string& p) { return fs_.status(p, info) == OS_OK; };
+  auto present = [&](const std::string& p) { return fs_.status(p, info) == os::OS_OK; };
   // The first entry of `dir` equal to `name` without regard to case, in name order.
   auto findFolded = [&](const std::string& dir, const std::string& name) {
     std::vector<std::string> names;
-    if (fs_.listNames(dir, names) != OS_OK) return std::string();
+    if (fs_.listNames(dir, names) != os::OS_OK) return std::string();
     std::string want = LOWER(name), best;
     bool found = false;
     for (const std::string& n : names) {
@@ -162,7 +162,7 @@ std::string Files::findAlongPath(std::string_view converted, bool wantDirsToo) c
   std::string name(converted);
   auto found = [&](const std::string& p) {
     os::FileInfo info;
-    return fs_.status(p, info) == OS_OK && (wantDirsToo || !info.isDirectory);
+    return fs_.status(p, info) == os::OS_OK && (wantDirsToo || !info.isDirectory);
   };
   std::vector<std::string> dirs;
   std::string def = settings_.text(SET_DEFAULT);
@@ -195,7 +195,7 @@ std::string Files::locate(std::string_view name) const {
 int Files::open(std::string_view name, int mode) {
   std::string path = locate(name);
   if (path.empty()) {
-    error_ = OS_NOT_FOUND;
+    error_ = os::OS_NOT_FOUND;
     return -1;
   }
   std::unique_ptr<os::File> f;
@@ -206,7 +206,7 @@ int Files::open(std::string_view name, int mode) {
 int Files::create(std::string_view name, bool shared) {
   std::string conv = convert(name);
   if (conv.empty() || conv.back() == '/') {
-    error_ = OS_INVALID_NAME;
+    error_ = os::OS_INVALID_NAME;
     return -1;
   }
   std::unique_ptr<os::File> f;
@@ -217,7 +217,7 @@ int Files::create(std::string_view name, bool shared) {
 int Files::createNew(std::string_view name) {
   std::string conv = convert(name);
   if (conv.empty() || conv.back() == '/') {
-    error_ = OS_INVALID_NAME;
+    error_ = os::OS_INVALID_NAME;
     return -1;
   }
   std::unique_ptr<os::File> f;
@@ -265,7 +265,7 @@ int64_t Files::write(int h, const void* buf, int64_t n) {
     // A write of nothing cuts the file at the current position.
     int64_t pos = 0;
     int code = f->seek(0, os::Whence::Current, pos);
-    if (code == OS_OK) code = f->truncate(pos);
+    if (code == os::OS_OK) code = f->truncate(pos);
     return done(code) ? 0 : -1;
   }
   os::IoResult r = f->write(buf, n);
@@ -317,7 +317,7 @@ bool Files::close(int h) {
 bool Files::erase(std::string_view name) {
   std::string conv = convert(name);
   if (conv.empty()) {
-    error_ = OS_NOT_FOUND;
+    error_ = os::OS_NOT_FOUND;
     return false;
   }
   return done(fs_.remove(resolve(conv)));
@@ -327,7 +327,7 @@ bool Files::kindOf(std::string_view name, os::EntryKind& kind) {
   std::string conv = convert(name);
   if (conv.empty()) {
     kind = os::EntryKind::Missing;
-    return done(OS_OK);
+    return done(os::OS_OK);
   }
   return done(fs_.entryKind(resolve(conv), kind));
 }
@@ -364,7 +364,7 @@ std::vector<DirEntry> Files::directory(std::string_view pattern, bool withDirs) 
     if (!def.empty()) realDir = resolve(convert(def));
   }
   std::vector<DirEntry> entries;
-  if (fs_.list(realDir, entries) != OS_OK) return out;
+  if (fs_.list(realDir, entries) != os::OS_OK) return out;
   for (DirEntry& e : entries) {
     if (!wildMatch(pat, e.name)) continue;
     if (e.isDirectory && !withDirs) continue;
@@ -376,7 +376,7 @@ std::vector<DirEntry> Files::directory(std::string_view pattern, bool withDirs) 
 
 int Files::makeDirectory(std::string_view name) {
   const std::string path = resolve(convert(name));
-  if (path.empty()) return OS_PATH_NOT_FOUND;
+  if (path.empty()) return os::OS_PATH_NOT_FOUND;
   return fs_.makeDirectory(path);
 }
 
@@ -386,7 +386,7 @@ bool Files::lock(int h, uint64_t offset, uint64_t length, bool exclusive, bool w
     os::File* f = file(h);
     if (!f) return false;
     const int code = f->lock(offset, length, exclusive, false);
-    if (code != OS_LOCK_VIOLATION || !wait || !waiter_(pause)) return done(code);
+    if (code != os::OS_LOCK_VIOLATION || !wait || !waiter_(pause)) return done(code);
   }
 }
 

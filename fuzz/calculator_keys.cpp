@@ -20,8 +20,8 @@
 #include "fuzz/support/fuzz_runtime.h"
 
 namespace {
-std::vector<Cell> cells(const Screen& s) {
-  std::vector<Cell> out;
+std::vector<os::Cell> cells(const Screen& s) {
+  std::vector<os::Cell> out;
   for (int r = 0; r < s.rows(); ++r) out.insert(out.end(), s.rowCells(r), s.rowCells(r) + s.cols());
   return out;
 }
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Something on the screen for the calculator to cover and give back.
   for (int r = 0; r < rt.screen.rows(); ++r)
     rt.screen.put(r, 0, std::string(size_t(rt.screen.cols()), char('A' + r)), uint8_t(r));
-  const std::vector<Cell> before = cells(rt.screen);
+  const std::vector<os::Cell> before = cells(rt.screen);
   untilProgramEnd([&] {
     KALKULATOR(rt);
     if (cells(rt.screen) != before) std::abort();

@@ -121,7 +121,7 @@ class PicturedFileSystem final : public os::FileSystem {
   };
 
   int wrap(int code, std::unique_ptr<os::File>& file) {
-    if (code == OS_OK) file = std::make_unique<File>(*this, std::move(file));
+    if (code == os::OS_OK) file = std::make_unique<File>(*this, std::move(file));
     return after(code);
   }
   int after(int code) {

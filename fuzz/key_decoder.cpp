@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "fuzz/support/fuzz_runtime.h"
-#include "os/keydecode.h"
+#include "os/portable/keydecode.h"
 
 namespace {
 // Lowest and highest code of any key: Alt+F12 -47, Alt+Del 419.
@@ -17,7 +17,7 @@ constexpr int kLowestKey = -47, kHighestKey = 419;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InputBytes in(data, size);
-  KeyDecoder dec;
+  os::KeyDecoder dec;
   while (in.left()) {
     uint8_t ctl = in.byte();
     dec.feed(in.take(ctl & 0x0F));

@@ -2,19 +2,19 @@
 // file system is (CoreRuntime takes them; os::systemClock() and
 // os::systemEntropy() otherwise), so that a test can fix the date a file or a
 // report carries. Each backend implements the system ones
-// (os/posix/clock.cpp, os/win32/clock.cpp); os/fixed_clock.h has the fixed
+// (os/posix/clock.cpp, os/win32/clock.cpp); os/portable/fixed_clock.h has the fixed
 // ones.
 #pragma once
 
 #include <cstdint>
+
+namespace os {
 
 // A moment of the local clock, broken down.
 struct LocalDateTime {
   int year = 0, month = 0, day = 0;
   int hour = 0, minute = 0, second = 0;
 };
-
-namespace os {
 
 class Clock {
  public:

@@ -5,7 +5,11 @@
 
 #include <string>
 
+namespace os {
+
 // This computer's name for the configuration's station section: the
 // environment variable COMPUTERNAME when it is set and not empty, else the
 // host name ("" when neither is known).
 std::string computerName();
+
+}  // namespace os

@@ -9,7 +9,7 @@
 // Names are code page 852 bytes, as the procedures hold every text (a name
 // typed in an entry field may carry Polish letters). Each backend stores
 // them in its system's encoding and hands names back in code page 852:
-//   - POSIX stores UTF-8 (os/utf8_names.h). ASCII is the same in both, so
+//   - POSIX stores UTF-8 (os/portable/utf8_names.h). ASCII is the same in both, so
 //     ASCII names, the data files' among them, reach the system unchanged.
 //   - Windows converts code page 852 to and from the wide-character names.
 //     An entry whose name has a character the code page lacks is listed by

@@ -4,6 +4,8 @@
 // (errno, GetLastError) onto them once, in its own files.
 #pragma once
 
+namespace os {
+
 enum OsCode : int {
   OS_OK = 0,
   OS_NOT_FOUND = 2,          // the file does not exist
@@ -18,3 +20,5 @@ enum OsCode : int {
   OS_FILE_EXISTS = 80,
   OS_INVALID_NAME = 123,     // the name is empty, too long or not a valid name
 };
+
+}  // namespace os

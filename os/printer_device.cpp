@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace os {
+
 PrinterDevice::PrinterDevice(std::string printerName) : printerName_(std::move(printerName)) {}
 
 // Backends close what they hold in their own destructors; the base cannot
@@ -142,3 +144,5 @@ bool PrinterDevice::Destroy() {
   open_ = false;
   return taken;
 }
+
+}  // namespace os

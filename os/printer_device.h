@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+namespace os {
+
 // What the device reports when it is opened.
 struct DeviceCaps {
   int pageWidth = 0, pageHeight = 0;  // physical size of the sheet
@@ -141,3 +143,5 @@ class PrinterDevice {
   int penStyle_ = 0, penWidth_ = 1, penColor_ = 0;
   std::string refusal_;
 };
+
+}  // namespace os

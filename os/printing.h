@@ -2,7 +2,7 @@
 // graphic printer, as the print routines reach them.
 //
 // What a printer-file name means (a port, a queue or a plain file) is decided
-// once, portably, in os/printer_target.h; this interface only carries out
+// once, portably, in os/portable/printer_target.h; this interface only carries out
 // what that mapping chose. On POSIX the spooler is CUPS and the graphic
 // printer draws PDF pages with cairo; on Windows they are the spooler (RAW
 // jobs) and GDI.

@@ -1,6 +1,8 @@
 // What a screen image shows, for every terminal backend.
 #include "os/terminal.h"
 
+namespace os {
+
 namespace {
 
 // Bytes the console font draws as nothing: blank, NUL and the code page's
@@ -17,3 +19,5 @@ int rowBelowContent(const ScreenImage& s) {
   }
   return 0;
 }
+
+}  // namespace os

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+namespace os {
+
 // One character cell of the text screen: a byte of the console code page
 // (852) and a PC colour attribute (low nibble foreground, high nibble
 // background; 0x07 is the start colour).
@@ -96,3 +98,5 @@ int rowBelowContent(const ScreenImage& s);
 // in `whyNot` when there is none or it is smaller than 80 columns by 25
 // rows; nothing on the terminal has been changed then.
 std::unique_ptr<Terminal> openTerminal(std::string& whyNot);
+
+}  // namespace os

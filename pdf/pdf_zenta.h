@@ -36,7 +36,7 @@ std::string TWORZ_PDF(Runtime& rt, std::string_view namePart);
 
 // "/CreationDate (D:" + YYYYMMDDhhmmss + "+01'00')": the zone text is fixed,
 // whatever the computer's zone.
-std::string creationDateText(const LocalDateTime& t);
+std::string creationDateText(const os::LocalDateTime& t);
 
 // Registers PDF_ZENTA with the procedure registry, for callers that reach it
 // by name (the report capture).

@@ -83,7 +83,7 @@ void appendText(std::string& stream, const PdfLineState& st, std::string_view x,
   stream += ") Tj\n  ET";
 }
 
-void writeHeader(PdfOut& out, const LocalDateTime& created) {
+void writeHeader(PdfOut& out, const os::LocalDateTime& created) {
   out.line("%PDF-1.4");
   out.lineCrLf("%\xC0\xC8\xCC\xD2");
   out.beginObject(1);
@@ -235,7 +235,7 @@ void writeXrefAndTrailer(PdfOut& out) {
 
 }  // namespace
 
-std::string creationDateText(const LocalDateTime& t) {
+std::string creationDateText(const os::LocalDateTime& t) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "/CreationDate (D:%04d%02d%02d%02d%02d%02d+01'00')",
                 t.year % 10000, t.month % 100, t.day % 100, t.hour % 100, t.minute % 100,

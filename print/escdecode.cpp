@@ -51,7 +51,7 @@ bool ESCDECODE(W32Print& p) {
   const std::string& term = p.acode.terminator;
   const long n = p.acode.number;
   if (term.empty()) return false;
-  PrinterDevice& prn = p.printer;
+  os::PrinterDevice& prn = p.printer;
   if (code == "&l") {
     if (term != "O") return false;
     prn.landscape = n == 1;

@@ -24,13 +24,13 @@ std::unique_ptr<PrinterSink> wrap(std::unique_ptr<os::PrinterOutput> out) {
 
 std::unique_ptr<PrinterSink> openPrinterOutput(CoreRuntime& rt, const std::string& name, bool append, int& oscode) {
   os::PrintSystem& printers = os::defaultPrintSystem();
-  PrinterTarget t = printerTarget(name, [&](const std::string& n) { return printers.findQueue(n); });
+  os::PrinterTarget t = os::printerTarget(name, [&](const std::string& n) { return printers.findQueue(n); });
   switch (t.kind) {
-    case PrinterTarget::Device:
+    case os::PrinterTarget::Device:
       return wrap(printers.openPort(t.path, oscode));
-    case PrinterTarget::Queue:
+    case os::PrinterTarget::Queue:
       return wrap(printers.openQueueJob(t.path, "mapkod", oscode));
-    case PrinterTarget::File:
+    case os::PrinterTarget::File:
       break;
   }
   return openPlainPrinterFile(rt, name, append, oscode);

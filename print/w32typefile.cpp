@@ -38,7 +38,7 @@ void rereadFromScan(W32Print& p) {
 }
 
 void lineBreak(W32Print& p) {
-  PrinterDevice& prn = p.printer;
+  os::PrinterDevice& prn = p.printer;
   if (prn.bottomMargin - (prn.posY + prn.lineHeight) < prn.lineHeight) {
     SAVEFONT(p);
     prn.NewPage();
@@ -169,7 +169,7 @@ void W32TYPEFILE(Runtime& rt, const Value& fileName, const std::string& printerN
   FileHandle handle(rt.files, openTypeFile(rt, fileName));
   if (!handle.ok()) return;
 
-  std::unique_ptr<PrinterDevice> printer = newDevice(printerName);
+  std::unique_ptr<os::PrinterDevice> printer = newDevice(printerName);
   printer->landscape = false;
   printer->formType = 9;
   printer->copies = 1;

@@ -19,7 +19,7 @@
 
 class Runtime;
 
-using PrinterFactory = std::function<std::unique_ptr<PrinterDevice>(const std::string&)>;
+using PrinterFactory = std::function<std::unique_ptr<os::PrinterDevice>(const std::string&)>;
 
 // Size of one read of the report file.
 inline constexpr int64_t kW32Chunk = 20000;
@@ -43,10 +43,10 @@ struct FontStack {
 };
 
 struct W32Print {
-  W32Print(Runtime& r, PrinterDevice& prn, int h) : rt(r), printer(prn), handle(h) {}
+  W32Print(Runtime& r, os::PrinterDevice& prn, int h) : rt(r), printer(prn), handle(h) {}
 
   Runtime& rt;
-  PrinterDevice& printer;     // P_OPRINTER
+  os::PrinterDevice& printer;     // P_OPRINTER
   int handle = -1;            // NHANDLE
   std::string stream;         // P_CSTREAM: the bytes of the last read
   int64_t nact = 1;           // P_NACT

@@ -36,7 +36,7 @@ class FileSink : public PrinterSink {
     int64_t n = files_.write(h_, buf_.data(), int64_t(buf_.size()));
     bool ok = n == int64_t(buf_.size());
     // A write that stopped short without a code of its own is a full disk.
-    if (!ok) error_ = n >= 0 && files_.error() == 0 ? OS_NO_SPACE : files_.error();
+    if (!ok) error_ = n >= 0 && files_.error() == 0 ? os::OS_NO_SPACE : files_.error();
     buf_.clear();
     return ok;
   }

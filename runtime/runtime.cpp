@@ -3,7 +3,7 @@
 #include "runtime/standard_errors.h"
 #include "runtime/userbreak.h"
 
-Runtime::Runtime(std::unique_ptr<Terminal> terminal, os::FileSystem& fs, os::Clock& clock, os::Entropy& entropy)
+Runtime::Runtime(std::unique_ptr<os::Terminal> terminal, os::FileSystem& fs, os::Clock& clock, os::Entropy& entropy)
     : ConsoleRuntime(std::move(terminal), fs, clock, entropy) {
   errorHandler = std::make_unique<StandardErrorHandler>(*this, out, trace);
   memvars.declarePublic("GETLIST", Value(Array{}));

@@ -17,7 +17,7 @@
 class Runtime : public ConsoleRuntime {
  public:
   // A runtime on the given terminal; headless (25 x 80) when none is given.
-  explicit Runtime(std::unique_ptr<Terminal> terminal = nullptr, os::FileSystem& fs = os::defaultFileSystem(),
+  explicit Runtime(std::unique_ptr<os::Terminal> terminal = nullptr, os::FileSystem& fs = os::defaultFileSystem(),
                    os::Clock& clock = os::systemClock(), os::Entropy& entropy = os::systemEntropy());
   ~Runtime() override;
 

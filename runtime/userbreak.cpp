@@ -18,7 +18,7 @@ bool cancelOn(ConsoleRuntime& rt) {
 
 bool pollUserBreak(ConsoleRuntime& rt) {
   Keyboard& keys = rt.keys;
-  Terminal* term = keys.terminal();
+  os::Terminal* term = keys.terminal();
   if (term && term->ending()) return keys.breakPending = true;
   bool on = cancelOn(rt);
   if (term && term->takeBreak(on)) keys.breakPending = true;

@@ -116,7 +116,7 @@ bool DbfArea::open(const OpenInfo& info) {
     // Access denied counts as held by another program: the job passes such a
     // table over quietly, and the commands that follow on the empty area
     // report "Workarea not in use", so the user still hears of it.
-    if (code == OS_ACCESS_DENIED) code = OS_SHARING_VIOLATION;
+    if (code == os::OS_ACCESS_DENIED) code = os::OS_SHARING_VIOLATION;
     if (report(EG_OPEN, EDB_OPEN, name, code, true, true) != ErrorAction::Retry) return false;
   }
   dataName_ = path;
@@ -354,7 +354,7 @@ bool DbfArea::addField(const FieldInfo& in) {
 // --- header -------------------------------------------------------------------
 
 bool DbfArea::writeHeader() {
-  LocalDateTime now = rt_.clock.now();
+  os::LocalDateTime now = rt_.clock.now();
   dbf::Header h;
   h.version = headerVersion();
   h.year = uint8_t((now.year - 1900) & 0xFF);

@@ -150,7 +150,7 @@ bool DbtArea::allocateAtEnd(uint64_t length, uint64_t& block) {
   if (block == 0 || block > end) block = end;
   uint64_t next = block + length / kBlockSize + 1;
   if (next > kMaxBlock) {
-    report(EG_WRITE, EDB_WRITE, memoName_, OS_NO_SPACE);
+    report(EG_WRITE, EDB_WRITE, memoName_, os::OS_NO_SPACE);
     return false;
   }
   le::put32(head, uint32_t(next));

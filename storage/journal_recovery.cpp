@@ -45,7 +45,7 @@ JournalRecovery::State JournalRecovery::damaged(Damage d) {
 // a power cut, in a state that means nothing again.
 bool JournalRecovery::dropJournal() {
   journal_.close();
-  if (!rt_.files.erase(name_) && rt_.files.error() != OS_NOT_FOUND) {
+  if (!rt_.files.erase(name_) && rt_.files.error() != os::OS_NOT_FOUND) {
     error_ = rt_.files.error();
     failedFile_ = name_;
     return false;
@@ -69,9 +69,9 @@ JournalRecovery::State JournalRecovery::inspect() {
   if (h < 0) {
     const int code = files.error();
     // Another run of the program is still at its pass.
-    if (code == OS_SHARING_VIOLATION) return refuse(State::Held, name_, code);
-    if (code == OS_ACCESS_DENIED) return refuse(State::Denied, name_, code);
-    if (code == OS_NOT_FOUND) return state_ = State::Nothing;
+    if (code == os::OS_SHARING_VIOLATION) return refuse(State::Held, name_, code);
+    if (code == os::OS_ACCESS_DENIED) return refuse(State::Denied, name_, code);
+    if (code == os::OS_NOT_FOUND) return state_ = State::Nothing;
     return refuse(State::Failed, name_, code);
   }
   journal_ = FileHandle(files, h);
@@ -112,9 +112,9 @@ JournalRecovery::State JournalRecovery::inspect() {
       continue;
     }
     const int code = files.error();
-    if (code == OS_SHARING_VIOLATION) return refuse(State::Held, t.name, code);
-    if (code == OS_ACCESS_DENIED) return refuse(State::Denied, t.name, code);
-    if (code != OS_NOT_FOUND && code != OS_PATH_NOT_FOUND) return refuse(State::Failed, t.name, code);
+    if (code == os::OS_SHARING_VIOLATION) return refuse(State::Held, t.name, code);
+    if (code == os::OS_ACCESS_DENIED) return refuse(State::Denied, t.name, code);
+    if (code != os::OS_NOT_FOUND && code != os::OS_PATH_NOT_FOUND) return refuse(State::Failed, t.name, code);
     changes_.push_back({t.name, Change::Kind::Missing, 0});
   }
   for (uint32_t i = 0; i < tables_.size(); ++i) {

@@ -57,7 +57,7 @@ std::shared_ptr<RollbackJournal> RollbackJournal::create(CoreRuntime& rt, std::s
   Files& files = rt.files;
   const std::string journalName(name), temp = temporaryName(name);
   auto refuse = [&](int code, const std::string& file) {
-    oscode = code ? code : OS_GENERAL;
+    oscode = code ? code : os::OS_GENERAL;
     if (failedFile) *failedFile = file;
     return std::shared_ptr<RollbackJournal>();
   };
@@ -66,11 +66,11 @@ std::shared_ptr<RollbackJournal> RollbackJournal::create(CoreRuntime& rt, std::s
   // or not ours: it is never replaced.
   os::EntryKind kind;
   if (!files.kindOf(journalName, kind)) return refuse(files.error(), journalName);
-  if (kind != os::EntryKind::Missing) return refuse(OS_FILE_EXISTS, journalName);
+  if (kind != os::EntryKind::Missing) return refuse(os::OS_FILE_EXISTS, journalName);
 
   int h = files.createNew(temp);
   int code = files.error();
-  if (h < 0 && code == OS_FILE_EXISTS && leftoverOfOurs(files, temp) && files.erase(temp)) {
+  if (h < 0 && code == os::OS_FILE_EXISTS && leftoverOfOurs(files, temp) && files.erase(temp)) {
     h = files.createNew(temp);
     code = files.error();
   }
@@ -93,7 +93,7 @@ std::shared_ptr<RollbackJournal> RollbackJournal::create(CoreRuntime& rt, std::s
   // meanwhile (another run of the program) must stay.
   if (!files.kindOf(journalName, kind) || kind != os::EntryKind::Missing) {
     files.erase(temp);
-    return refuse(OS_FILE_EXISTS, journalName);
+    return refuse(os::OS_FILE_EXISTS, journalName);
   }
   if (!files.rename(temp, journalName)) {
     code = files.error();
@@ -109,7 +109,7 @@ std::shared_ptr<RollbackJournal> RollbackJournal::create(CoreRuntime& rt, std::s
   uint8_t check[journal::kHeaderSize];
   if (files.readAt(file.get(), 0, check, sizeof check) != int64_t(sizeof check) ||
       std::memcmp(check, head, sizeof head) != 0)
-    return refuse(OS_FILE_EXISTS, journalName);
+    return refuse(os::OS_FILE_EXISTS, journalName);
   return std::shared_ptr<RollbackJournal>(new RollbackJournal(rt, std::move(file), journalName, nonce));
 }
 
@@ -120,7 +120,7 @@ RollbackJournal::~RollbackJournal() = default;
 
 bool RollbackJournal::fail(int oscode) {
   failed_ = true;
-  error_ = oscode ? oscode : OS_GENERAL;
+  error_ = oscode ? oscode : os::OS_GENERAL;
   return false;
 }
 
@@ -142,11 +142,11 @@ bool RollbackJournal::append(std::vector<uint8_t>& frame) {
 
 bool RollbackJournal::attach(DbfArea& table) {
   if (failed_ || !file_.ok()) return false;
-  if (!table.isOpen() || table.isShared() || table.isReadOnly()) return fail(OS_ACCESS_DENIED);
+  if (!table.isOpen() || table.isShared() || table.isReadOnly()) return fail(os::OS_ACCESS_DENIED);
   // The journal names a table the way the next run will look for it: a
   // bare name in the current directory, converted like every file name.
   const std::string name = rt_.files.convert(table.fileName());
-  if (name.empty() || name.find('/') != std::string::npos || name.size() > 255) return fail(OS_ACCESS_DENIED);
+  if (name.empty() || name.find('/') != std::string::npos || name.size() > 255) return fail(os::OS_ACCESS_DENIED);
   const int number = int(tables_.size());
   if (!writeTableFrame(table, name, number)) return false;
   if (!rt_.files.commit(file_.get())) return fail(rt_.files.error());
@@ -163,10 +163,10 @@ bool RollbackJournal::writeTableFrame(DbfArea& table, const std::string& name, i
   const int64_t size = files.size(h);
   if (size < 0) return fail(files.error());
   const uint32_t hdr = table.headerLength(), rec = table.recordLength();
-  if (rec == 0 || hdr < dbf::kHeaderSize || uint64_t(size) < hdr) return fail(OS_GENERAL);
+  if (rec == 0 || hdr < dbf::kHeaderSize || uint64_t(size) < hdr) return fail(os::OS_GENERAL);
   const uint64_t records = (uint64_t(size) - hdr) / rec;
   const uint64_t payload = journal::kTablePayload + name.size() + 8 * records;
-  if (records > UINT32_MAX || payload > UINT32_MAX) return fail(OS_GENERAL);
+  if (records > UINT32_MAX || payload > UINT32_MAX) return fail(os::OS_GENERAL);
 
   std::vector<uint8_t> head(hdr);
   if (files.readAt(h, 0, head.data(), hdr) != int64_t(hdr)) return fail(files.error());
@@ -268,14 +268,14 @@ bool RollbackJournal::finish() {
   // A table that did not reach the disk whole keeps the journal open: the
   // next run undoes the pass.
   if (!complete()) {
-    if (!failed_) error_ = OS_GENERAL;
+    if (!failed_) error_ = os::OS_GENERAL;
     return false;
   }
   uint8_t head[journal::kHeaderSize];
   journal::putHeader(head, journal::kCommitted, nonce_);
   // Failing, the commit may be tried again: the pass stays complete.
   if (rt_.files.writeAt(file_.get(), 0, head, sizeof head) != int64_t(sizeof head) || !rt_.files.commit(file_.get())) {
-    error_ = rt_.files.error() ? rt_.files.error() : OS_GENERAL;
+    error_ = rt_.files.error() ? rt_.files.error() : os::OS_GENERAL;
     return false;
   }
   // The commit is on the disk: nothing of what follows can undo the pass
@@ -284,7 +284,7 @@ bool RollbackJournal::finish() {
   // it for a moment) or a directory not synced leaves a committed journal,
   // which the next run removes. Missing, it was removed by another run.
   file_.close();
-  if (rt_.files.erase(name_) || rt_.files.error() == OS_NOT_FOUND) removed_ = rt_.files.syncDirectoryOf(name_);
+  if (rt_.files.erase(name_) || rt_.files.error() == os::OS_NOT_FOUND) removed_ = rt_.files.syncDirectoryOf(name_);
   if (!removed_) error_ = rt_.files.error();
   return true;
 }

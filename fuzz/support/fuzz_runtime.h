@@ -18,7 +18,7 @@
 
 #include "console/headless_terminal.h"
 #include "core/errors.h"
-#include "os/memory_file_system.h"
+#include "os/portable/memory_file_system.h"
 #include "runtime/runtime.h"
 
 class FuzzErrors : public ErrorHandler {

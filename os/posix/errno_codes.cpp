@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+namespace os {
+
 int dosCodeFromErrno(int err) {
   switch (err) {
     case 0: return OS_OK;
@@ -18,3 +20,5 @@ int dosCodeFromErrno(int err) {
     default: return OS_GENERAL;
   }
 }
+
+}  // namespace os

@@ -3,4 +3,8 @@
 
 #include "os/oscodes.h"
 
+namespace os {
+
 int dosCodeFromErrno(int err);
+
+}  // namespace os

@@ -23,7 +23,7 @@
 
 #include "os/posix/errno_codes.h"
 #include "os/posix/sole_use.h"
-#include "os/utf8_names.h"
+#include "os/portable/utf8_names.h"
 
 namespace os {
 namespace {
@@ -314,7 +314,7 @@ std::unique_ptr<FileSystem> fileSystemWithLeaseProbe(LeaseProbe lease) {
 
 }  // namespace posix
 
-// Names reach the system in UTF-8 (os/utf8_names.h).
+// Names reach the system in UTF-8 (os/portable/utf8_names.h).
 FileSystem& defaultFileSystem() {
   static PosixFileSystem system;
   static Utf8NameFileSystem fs(system);

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace os {
+
 
 namespace {
 
@@ -309,3 +311,5 @@ bool PosixTerminal::takeBreak(bool altC) {
   keys_.erase(it);
   return true;
 }
+
+}  // namespace os

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "os/keydecode.h"
+#include "os/portable/keydecode.h"
 #include "os/posix/screen_renderer.h"
 #include "os/terminal.h"
+
+namespace os {
 
 class PosixTerminal : public Terminal {
  public:
@@ -55,3 +57,5 @@ class PosixTerminal : public Terminal {
 // openTerminal() (os/terminal.h) on a given pair of descriptors; tests use a
 // pseudo-terminal.
 std::unique_ptr<Terminal> openPosixTerminal(int in, int out, std::string& whyNot);
+
+}  // namespace os

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "os/glyphs.h"
+#include "os/portable/glyphs.h"
 #include "os/posix/print_queues_cups.h"
+
+namespace os {
 
 namespace {
 
@@ -175,3 +177,5 @@ void CairoPrinterDevice::dropDocument() {
   if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
   tempPath_.clear();
 }
+
+}  // namespace os

@@ -12,6 +12,8 @@
 struct _cairo;
 struct _cairo_surface;
 
+namespace os {
+
 class CairoPrinterDevice : public PrinterDevice {
  public:
   // `printerName` is a CUPS queue (letter case ignored), "" for the default
@@ -48,3 +50,5 @@ class CairoPrinterDevice : public PrinterDevice {
   FontRequest font_;
   double em_ = 0;
 };
+
+}  // namespace os

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "os/glyphs.h"
+#include "os/portable/glyphs.h"
+
+namespace os {
 
 namespace {
 
@@ -72,3 +74,5 @@ std::string ScreenRenderer::render(const ScreenImage& s) {
   if (s.cursorVisible()) out += "\x1b[?25h";
   return out;
 }
+
+}  // namespace os

@@ -10,6 +10,8 @@
 
 #include "os/terminal.h"
 
+namespace os {
+
 class ScreenRenderer {
  public:
   // The bytes that bring the terminal from its last known state to `s`
@@ -38,3 +40,5 @@ class ScreenRenderer {
 // The SGR sequence for a PC attribute (0x07, the start colour, is the
 // terminal's own default colours).
 std::string sgrFor(uint8_t attr);
+
+}  // namespace os

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace os {
+
 class UniqueFd {
  public:
   UniqueFd() = default;
@@ -35,3 +37,5 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+}  // namespace os

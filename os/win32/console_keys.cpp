@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "os/glyphs.h"
-#include "os/keydecode.h"
-#include "os/keytable.h"
+#include "os/portable/glyphs.h"
+#include "os/portable/keydecode.h"
+#include "os/portable/keytable.h"
 
 namespace os::win32 {
 namespace {

@@ -1,6 +1,6 @@
 // Key events of the Windows console (ReadConsoleInputW) as the key codes the
 // procedures compare: the same codes the POSIX terminal gives for the same
-// keys. One table of virtual keys (os/keytable.h for the special keys), one
+// keys. One table of virtual keys (os/portable/keytable.h for the special keys), one
 // function; no event is looked at anywhere else.
 #pragma once
 

@@ -30,11 +30,13 @@
 #include <string>
 #include <vector>
 
-#include "os/glyphs.h"
+#include "os/portable/glyphs.h"
 #include "os/terminal.h"
 #include "os/win32/console_control.h"
 #include "os/win32/console_geometry.h"
 #include "os/win32/console_keys.h"
+
+namespace os {
 
 namespace {
 
@@ -386,3 +388,5 @@ std::unique_ptr<Terminal> openTerminal(std::string& whyNot) {
   g_con.cursor = cursor;
   return std::make_unique<ConsoleTerminal>(rows, cols, os::win32::placeScreen(info, rows, cols));
 }
+
+}  // namespace os

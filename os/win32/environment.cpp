@@ -4,6 +4,8 @@
 
 #include "os/win32/wide_text.h"
 
+namespace os {
+
 std::string computerName() {
   wchar_t name[256];
   DWORD n = GetEnvironmentVariableW(L"COMPUTERNAME", name, 256);
@@ -12,3 +14,5 @@ std::string computerName() {
   if (GetComputerNameW(name, &n)) return os::win32::narrow(std::wstring_view(name, n));
   return "";
 }
+
+}  // namespace os

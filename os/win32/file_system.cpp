@@ -25,7 +25,7 @@
 
 #include <algorithm>
 
-#include "os/positioned_file.h"
+#include "os/portable/positioned_file.h"
 #include "os/sleep.h"
 #include "os/win32/held_retry.h"
 #include "os/win32/wide_text.h"

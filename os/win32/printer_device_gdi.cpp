@@ -4,9 +4,11 @@
 
 #include <vector>
 
-#include "os/glyphs.h"
+#include "os/portable/glyphs.h"
 #include "os/win32/print_spooler.h"
 #include "os/win32/wide_text.h"
+
+namespace os {
 
 namespace {
 
@@ -140,3 +142,5 @@ void GdiPrinterDevice::closeDevice() {
   if (font_) DeleteObject(font_);
   font_ = nullptr;
 }
+
+}  // namespace os

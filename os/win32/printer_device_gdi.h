@@ -11,6 +11,8 @@
 struct HDC__;
 struct HFONT__;
 
+namespace os {
+
 class GdiPrinterDevice : public PrinterDevice {
  public:
   // `printerName` is an installed printer, "" for the default printer.
@@ -32,3 +34,5 @@ class GdiPrinterDevice : public PrinterDevice {
   HDC__* dc_ = nullptr;
   HFONT__* font_ = nullptr;
 };
+
+}  // namespace os

@@ -1,6 +1,6 @@
 #include "os/win32/wide_text.h"
 
-#include "os/glyphs.h"
+#include "os/portable/glyphs.h"
 
 namespace os::win32 {
 

@@ -69,7 +69,7 @@ class CalcTest : public ::testing::Test {
     // colours, so a cell put back wrong shows.
     for (int r = 0; r < 25; ++r)
       for (int c = 0; c < 80; ++c)
-        rt.screen.at(r, c) = Cell{uint8_t('A' + (r * 7 + c) % 26), uint8_t((r * 31 + c * 7) % 256)};
+        rt.screen.at(r, c) = os::Cell{uint8_t('A' + (r * 7 + c) % 26), uint8_t((r * 31 + c * 7) % 256)};
     before = take(rt.screen);
   }
 

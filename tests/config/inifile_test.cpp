@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <random>
 
-#include "os/fixed_clock.h"
+#include "os/portable/fixed_clock.h"
 #include "runtime/runtime.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/testing.h"
@@ -249,7 +249,7 @@ TEST(IniFileRewrite, AFailedRewriteLeavesTheOldFileWholeAndIsReported) {
     const char* step;
     int failAt;  // counted on the ".new" file: 1 create, 2 write, 3 commit, 4 close, 5 rename
     int oscode;
-  } cases[] = {{"write", 2, OS_NO_SPACE}, {"commit", 3, OS_GENERAL}, {"close", 4, OS_NO_SPACE}, {"rename", 5, OS_ACCESS_DENIED}};
+  } cases[] = {{"write", 2, os::OS_NO_SPACE}, {"commit", 3, os::OS_GENERAL}, {"close", 4, os::OS_NO_SPACE}, {"rename", 5, os::OS_ACCESS_DENIED}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
     TempDir dir;

@@ -92,13 +92,13 @@ TEST(Files, OpenAndCreateReportDosCodes) {
   TempDir dir;
   Runtime rt;
   EXPECT_LT(rt.files.open("missing.dbf", FO_READ), 0);
-  EXPECT_EQ(rt.files.error(), OS_NOT_FOUND);
+  EXPECT_EQ(rt.files.error(), os::OS_NOT_FOUND);
   EXPECT_LT(rt.files.open("nodir/missing.dbf", FO_READ), 0);
-  EXPECT_EQ(rt.files.error(), OS_PATH_NOT_FOUND);
+  EXPECT_EQ(rt.files.error(), os::OS_PATH_NOT_FOUND);
   EXPECT_LT(rt.files.create("nodir/x.txt"), 0);
-  EXPECT_EQ(rt.files.error(), OS_PATH_NOT_FOUND);
+  EXPECT_EQ(rt.files.error(), os::OS_PATH_NOT_FOUND);
   EXPECT_FALSE(rt.files.erase("missing.txt"));
-  EXPECT_EQ(rt.files.error(), OS_NOT_FOUND);
+  EXPECT_EQ(rt.files.error(), os::OS_NOT_FOUND);
 }
 
 // Two shared opens of one file, as two work areas (or two programs) hold it.
@@ -168,14 +168,14 @@ TEST_F(FilesTwoOpens, AWaitingLockTriesAgainWithGrowingPausesUntilGranted) {
   // Without waiting, or when the waiter gives up, the lock is refused (33).
   pauses.clear();
   EXPECT_FALSE(rt.files.lock(a, 1000000000, 1, true, false));
-  EXPECT_EQ(rt.files.error(), OS_LOCK_VIOLATION);
+  EXPECT_EQ(rt.files.error(), os::OS_LOCK_VIOLATION);
   EXPECT_TRUE(pauses.empty());
   rt.files.setLockWaiter([&](int ms) {
     pauses.push_back(ms);
     return pauses.size() < 3;
   });
   EXPECT_FALSE(rt.files.lock(a, 1000000000, 1, true, true));
-  EXPECT_EQ(rt.files.error(), OS_LOCK_VIOLATION);
+  EXPECT_EQ(rt.files.error(), os::OS_LOCK_VIOLATION);
   EXPECT_EQ(pauses.size(), 3u);
 }
 
@@ -189,14 +189,14 @@ TEST(Files, ABreakEndsAWaitingLock) {
   Runtime rt;
   auto& term = dynamic_cast<HeadlessTerminal&>(rt.terminal());
   std::unique_ptr<os::File> holder;
-  ASSERT_EQ(os::defaultFileSystem().open("t.ntx", os::Access::ReadWrite, os::Share::Shared, holder), OS_OK);
-  ASSERT_EQ(holder->lock(1000000000, 1, true, false), OS_OK);
+  ASSERT_EQ(os::defaultFileSystem().open("t.ntx", os::Access::ReadWrite, os::Share::Shared, holder), os::OS_OK);
+  ASSERT_EQ(holder->lock(1000000000, 1, true, false), os::OS_OK);
   int h = rt.files.open("t.ntx", FO_READWRITE | FO_SHARED);
   {
     WithheldReports withheld(rt);
     term.sendBreak();
     EXPECT_FALSE(rt.files.lock(h, 1000000000, 1, true, true));
-    EXPECT_EQ(rt.files.error(), OS_LOCK_VIOLATION);
+    EXPECT_EQ(rt.files.error(), os::OS_LOCK_VIOLATION);
   }
   term.sendBreak();
   EXPECT_THROW(rt.files.lock(h, 1000000000, 1, true, true), ProgramEnd);

@@ -21,12 +21,12 @@
 namespace {
 
 // The real terminal, with each key read appended to keys.log (one code a line).
-class KeyLoggingTerminal : public Terminal {
+class KeyLoggingTerminal : public os::Terminal {
  public:
-  explicit KeyLoggingTerminal(std::unique_ptr<Terminal> real) : real_(std::move(real)) {}
+  explicit KeyLoggingTerminal(std::unique_ptr<os::Terminal> real) : real_(std::move(real)) {}
   int rows() const override { return real_->rows(); }
   int cols() const override { return real_->cols(); }
-  void present(const ScreenImage& s, bool force) override { real_->present(s, force); }
+  void present(const os::ScreenImage& s, bool force) override { real_->present(s, force); }
   int readKey(int timeoutMs) override {
     const int key = real_->readKey(timeoutMs);
     if (key != 0) std::ofstream("keys.log", std::ios::app) << key << std::endl;
@@ -39,7 +39,7 @@ class KeyLoggingTerminal : public Terminal {
   bool ending() const override { return real_->ending(); }
 
  private:
-  std::unique_ptr<Terminal> real_;
+  std::unique_ptr<os::Terminal> real_;
 };
 
 void okno(Runtime& rt) {
@@ -83,7 +83,7 @@ void alert(Runtime& rt) {
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   std::string whyNot;
-  auto term = openTerminal(whyNot);
+  auto term = os::openTerminal(whyNot);
   if (!term) {
     std::cerr << whyNot << '\n';
     return 1;

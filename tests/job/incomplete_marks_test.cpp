@@ -116,7 +116,7 @@ void hold(const char* name, std::vector<std::unique_ptr<os::File>>& held, bool c
   std::unique_ptr<os::File> f;
   os::FileSystem& fs = os::defaultFileSystem();
   int code = create ? fs.create(name, os::Share::Exclusive, f) : fs.open(name, os::Access::ReadWrite, os::Share::Exclusive, f);
-  ASSERT_EQ(code, OS_OK) << name;
+  ASSERT_EQ(code, os::OS_OK) << name;
   held.push_back(std::move(f));
 }
 
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                    fs.watch = [](const std::string& p) { return p.find("mapkod_.ntx") != std::string::npos; };
                    fs.only = "open";
                    fs.failAt = 1;
-                   fs.fault.openCode = OS_SHARING_VIOLATION;
+                   fs.fault.openCode = os::OS_SHARING_VIOLATION;
                  },
                  "Error DBFNTX/1003  Open error: mapkod_.ntx", true},
         Obstacle{"MAPKOD.DBF held by another program",
@@ -151,7 +151,7 @@ class SortFailure : public IncompleteMarksTest {
     remember();
     fs.only = "createTemp";
     fs.failAt = 1;
-    fs.fault.openCode = OS_NO_SPACE;
+    fs.fault.openCode = os::OS_NO_SPACE;
   }
   // The run with the console's own error report.
   int runWithAlerts(JobRun& run, std::initializer_list<int> keys) {
@@ -226,7 +226,7 @@ TEST_F(SortFailure, AFailedWriteOrReadOfTheTemporaryFileIsReportedWithRetry) {
     const ErrorReport& r = errors.reports.front();
     EXPECT_EQ(r.gencode, gencode);
     EXPECT_TRUE(r.canRetry && r.canDefault);
-    EXPECT_EQ(r.oscode, OS_NO_SPACE);
+    EXPECT_EQ(r.oscode, os::OS_NO_SPACE);
     EXPECT_EQ(faulty.failures, 1);
     EXPECT_TRUE(dir.read("AS.DBF") != as) << "AS.DBF not renumbered";
   }

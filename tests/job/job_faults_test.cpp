@@ -166,10 +166,10 @@ TEST_F(JobFaultsTest, EveryFailedFileCallEndsInAReportOrACleanStopWithConsistent
       faulty.logCalls = true;
       faulty.failAt = k;
       switch (k % 4) {
-        case 0: faulty.fault = {OS_ACCESS_DENIED, OS_GENERAL}; break;
+        case 0: faulty.fault = {os::OS_ACCESS_DENIED, os::OS_GENERAL}; break;
         case 1: faulty.sticky = faulty.onlyWrites = true; break;
-        case 2: faulty.fault = {OS_SHARING_VIOLATION, OS_NO_SPACE}; break;
-        case 3: faulty.onlyWrites = true, faulty.fault.ioCode = OS_GENERAL; break;
+        case 2: faulty.fault = {os::OS_SHARING_VIOLATION, os::OS_NO_SPACE}; break;
+        case 3: faulty.onlyWrites = true, faulty.fault.ioCode = os::OS_GENERAL; break;
       }
       std::vector<ErrorReport> reports;
       int code = runJob(faulty, quit, &reports);

@@ -47,7 +47,7 @@
 #include "console/headless_terminal.h"
 #include "job/mapkod_main.h"
 #include "job_fixture.h"
-#include "os/memory_file_system.h"
+#include "os/portable/memory_file_system.h"
 #include "runtime/runtime.h"
 #include "storage/areas.h"
 #include "tests/support/crash_file_system.h"
@@ -184,7 +184,7 @@ class CrashFileSystemTest : public ::testing::Test {
 
   std::unique_ptr<os::File> make(const std::string& name) {
     std::unique_ptr<os::File> f;
-    EXPECT_EQ(fs.createNew(name, os::Share::Exclusive, f), OS_OK);
+    EXPECT_EQ(fs.createNew(name, os::Share::Exclusive, f), os::OS_OK);
     return f;
   }
   static void put(os::File& f, int64_t at, const std::string& bytes) {
@@ -203,8 +203,8 @@ TEST_F(CrashFileSystemTest, UnsyncedWritesAreLostKeptOrTornPageByPageAndTheSizeF
   auto f = make("a");
   const std::string x(3 * 4096, 'x');
   put(*f, 0, x);
-  ASSERT_EQ(f->commit(), OS_OK);
-  ASSERT_EQ(fs.syncDirectory(""), OS_OK);
+  ASSERT_EQ(f->commit(), os::OS_OK);
+  ASSERT_EQ(fs.syncDirectory(""), os::OS_OK);
   // One write over the three pages and into a fourth, not synced.
   const std::string y(3 * 4096 + 100, 'y');
   put(*f, 0, y);
@@ -232,8 +232,8 @@ TEST_F(CrashFileSystemTest, UnsyncedWritesAreLostKeptOrTornPageByPageAndTheSizeF
 
 TEST_F(CrashFileSystemTest, APageHoldsAnyVersionItWentThrough) {
   auto f = make("a");
-  ASSERT_EQ(f->commit(), OS_OK);
-  ASSERT_EQ(fs.syncDirectory(""), OS_OK);
+  ASSERT_EQ(f->commit(), os::OS_OK);
+  ASSERT_EQ(fs.syncDirectory(""), os::OS_OK);
   put(*f, 0, "1111");
   put(*f, 0, "22");
   put(*f, 2, "33");
@@ -247,9 +247,9 @@ TEST_F(CrashFileSystemTest, APageHoldsAnyVersionItWentThrough) {
 TEST_F(CrashFileSystemTest, EntriesNeedTheirDirectorySyncAndARenameIsAtomic) {
   auto f = make("j.tmp");
   put(*f, 0, "journal");
-  ASSERT_EQ(f->commit(), OS_OK);
-  ASSERT_EQ(fs.rename("j.tmp", "j"), OS_OK);
-  ASSERT_EQ(fs.remove("old"), OS_OK);
+  ASSERT_EQ(f->commit(), os::OS_OK);
+  ASSERT_EQ(fs.rename("j.tmp", "j"), os::OS_OK);
+  ASSERT_EQ(fs.remove("old"), os::OS_OK);
   crash::DiskModel disk = now();
   std::set<std::string> shapes;
   for (const crash::DiskModel::State& s : disk.statesAtCut(6, 7)) {
@@ -260,7 +260,7 @@ TEST_F(CrashFileSystemTest, EntriesNeedTheirDirectorySyncAndARenameIsAtomic) {
   }
   // Nothing, the temporary name, the final name, then the removal, in order.
   EXPECT_EQ(shapes, (std::set<std::string>{"old=kept ", "j.tmp=journal old=kept ", "j=journal old=kept ", "j=journal "}));
-  ASSERT_EQ(fs.syncDirectory("."), OS_OK);
+  ASSERT_EQ(fs.syncDirectory("."), os::OS_OK);
   crash::DiskModel synced = now();
   for (const crash::DiskModel::State& s : synced.statesAtCut(6, 7)) {
     EXPECT_EQ(s.files, (Files{{"j", "journal"}})) << s.label;

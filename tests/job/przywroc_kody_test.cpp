@@ -271,7 +271,7 @@ TEST_F(RestoreTest, ATableThatMayNotBeWrittenIsSaidToBeSo) {
   interruptedPass();
   std::map<std::string, std::string> before = tables();
   FaultyFileSystem readOnly;
-  failEvery(readOnly, "DOW.DBF", "open", OS_ACCESS_DENIED);
+  failEvery(readOnly, "DOW.DBF", "open", os::OS_ACCESS_DENIED);
   Runtime other(nullptr, readOnly);
   recordErrors(other);
   SET(other, SET_FILECASE, "LOWER");
@@ -294,7 +294,7 @@ TEST_F(RestoreTest, AFinishedPassWhoseJournalCouldNotBeDeletedIsNotUndone) {
   sampleAndOneRun();
   {
     FaultyFileSystem refusing;
-    failEvery(refusing, "mapkod.jrn", "remove", OS_SHARING_VIOLATION);
+    failEvery(refusing, "mapkod.jrn", "remove", os::OS_SHARING_VIOLATION);
     Runtime first(nullptr, refusing);
     RecordingErrors& firstErrors = recordErrors(first);
     registerJob(first);

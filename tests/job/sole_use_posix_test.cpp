@@ -37,7 +37,7 @@ TEST_P(SoleUseHeld, DowHeldWithoutFlockIsPassedOverAndKeepsItsBytes) {
   std::vector<std::string> alerts;
   for (const auto& r : errors->reports) {
     if (isQuietReport(r)) {
-      EXPECT_EQ(r.oscode, OS_SHARING_VIOLATION);
+      EXPECT_EQ(r.oscode, os::OS_SHARING_VIOLATION);
       EXPECT_EQ(r.filename, "dow.dbf");
     } else {
       alerts.push_back(r.text());

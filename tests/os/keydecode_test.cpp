@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "os/keydecode.h"
+#include "os/portable/keydecode.h"
 
 namespace {
 
 std::vector<int> decodeAll(std::string_view bytes, bool pauseOver = true) {
-  KeyDecoder d;
+  os::KeyDecoder d;
   d.feed(bytes);
   std::vector<int> keys;
   while (int k = d.next(pauseOver)) keys.push_back(k);
@@ -40,7 +40,7 @@ TEST(KeyDecoder, SequencesOfXtermAndTmux) {
 }
 
 TEST(KeyDecoder, EscWaitsForThePauseBeforeItCountsAlone) {
-  KeyDecoder d;
+  os::KeyDecoder d;
   d.feed("\x1b");
   EXPECT_EQ(d.next(false), 0);
   EXPECT_TRUE(d.partial());
@@ -78,7 +78,7 @@ TEST(KeyDecoder, EscBeforeASpecialKeyIsItsAltForm) {
     EXPECT_EQ(decodeAll(c.bytes), std::vector<int>{c.key}) << testing::PrintToString(c.bytes);
   }
   // Arriving in pieces: nothing is decided before the sequence is whole.
-  KeyDecoder d;
+  os::KeyDecoder d;
   d.feed("\x1b\x1b");
   EXPECT_EQ(d.next(false), 0);
   d.feed("[15");
@@ -95,7 +95,7 @@ TEST(KeyDecoder, TypedTextArrivesAsCodePageBytes) {
   EXPECT_EQ(decodeAll("\xc4\x85\xc5\x81\xc5\xbcx\xe2\x82\xac" "y"),
             (std::vector<int>{0xA5, 0x9D, 0xBE, 'x', 'y'}));
   // A character cut between two reads waits for its rest.
-  KeyDecoder d;
+  os::KeyDecoder d;
   d.feed("\xc5");
   EXPECT_EQ(d.next(false), 0);
   d.feed("\x9b");
@@ -110,8 +110,8 @@ TEST(KeyDecoder, AltLettersFollowThePcScanCodes) {
   const char* letters = "qwertyuiopasdfghjklzxcvbnm";
   const int codes[] = {272, 273, 274, 275, 276, 277, 278, 279, 280, 281, 286, 287, 288,
                        289, 290, 291, 292, 293, 294, 300, 301, 302, 303, 304, 305, 306};
-  for (int i = 0; i < 26; ++i) EXPECT_EQ(altKey(letters[i]), codes[i]) << letters[i];
-  EXPECT_EQ(altKey('-'), 0);
+  for (int i = 0; i < 26; ++i) EXPECT_EQ(os::altKey(letters[i]), codes[i]) << letters[i];
+  EXPECT_EQ(os::altKey('-'), 0);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "core/settings.h"
-#include "os/fixed_clock.h"
+#include "os/portable/fixed_clock.h"
 #include "pdf/koduj.h"
 #include "runtime/runtime.h"
 #include "runtime/set.h"

@@ -80,7 +80,7 @@ TEST_F(EscDecodeTest, KnownSequencesChangeTheFontAndUnknownOnesAreLeftAlone) {
     const int64_t t = ESCREAD(p);
     EXPECT_EQ(ESCDECODE(p), c.known) << c.seq;
     EXPECT_EQ(t, c.terminator) << c.seq;
-    const FontRequest f = fresh.fontRequest();
+    const os::FontRequest f = fresh.fontRequest();
     EXPECT_EQ(f.weight, c.weight) << c.seq;
     EXPECT_EQ(f.italic, c.italic) << c.seq;
     EXPECT_EQ(f.underline, c.underline) << c.seq;

@@ -78,7 +78,7 @@ inline std::unique_ptr<PrinterSink> openTestPrinterFile(CoreRuntime& rt, const s
   const bool hasExtension = name.find('.') != std::string::npos;
   auto sink = std::make_unique<TestPrinterFile>(hasExtension ? name : name + ".prn", append);
   if (sink->ok()) return sink;
-  oscode = OS_ACCESS_DENIED;
+  oscode = os::OS_ACCESS_DENIED;
   return nullptr;
 }
 
@@ -106,7 +106,7 @@ class PrintFixture : public ::testing::Test {
       ++readinessAsked;
       return name == defaultPrinter && printerIsReady;
     };
-    s.newDevice = [this](const std::string& name) -> std::unique_ptr<PrinterDevice> {
+    s.newDevice = [this](const std::string& name) -> std::unique_ptr<os::PrinterDevice> {
       devicesMade.push_back(name);
       auto device = std::make_unique<RecordingPrinterDevice>(name, record, RecordingPrinterDevice::defaultCaps(),
                                                             deviceOpens);

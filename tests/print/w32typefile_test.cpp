@@ -28,7 +28,7 @@ TEST_F(W32TypeFileTest, LinesAreOneSixthInchApartWithTheirBottomEdgeOnThePositio
   // Offsets of 100 units: the first (empty) line lies on the top margin.
   EXPECT_EQ(lines[0], (PrintedLine{1, 200, 100, "first"}));
   EXPECT_EQ(lines[1], (PrintedLine{1, 300, 100, "second"}));
-  EXPECT_EQ(texts()[0].font, (FontRequest{"Courier New", -100, 60, 400, false, false}));
+  EXPECT_EQ(texts()[0].font, (os::FontRequest{"Courier New", -100, 60, 400, false, false}));
   EXPECT_TRUE(record->finished());
   EXPECT_EQ(record->events.front().text, "testq");
   const auto doc = std::find_if(record->events.begin(), record->events.end(),
@@ -38,7 +38,7 @@ TEST_F(W32TypeFileTest, LinesAreOneSixthInchApartWithTheirBottomEdgeOnThePositio
 }
 
 TEST_F(W32TypeFileTest, ATopMarginBelowOneHundredUnitsIsRaisedByTheCharacterHeight) {
-  DeviceCaps caps = RecordingPrinterDevice::defaultCaps();
+  os::DeviceCaps caps = RecordingPrinterDevice::defaultCaps();
   caps.offsetY = 50;
   dir.write("r.prn", "x\r\n");
   W32TYPEFILE(rt, Value("r.prn"), "testq", 0, 0, 999999, [&](const std::string& name) {
@@ -195,7 +195,7 @@ TEST_F(W32TypeFileTest, ReportFileErrors) {
   EXPECT_EQ(r.subcode, 2011);
   EXPECT_EQ(r.gencode, EG_OPEN);
   EXPECT_EQ(r.description, "Open Error: missing.prn");
-  EXPECT_EQ(r.oscode, OS_NOT_FOUND);
+  EXPECT_EQ(r.oscode, os::OS_NOT_FOUND);
   EXPECT_TRUE(r.canRetry);
   EXPECT_TRUE(r.canDefault);
   EXPECT_TRUE(devicesMade.empty());

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "os/fixed_clock.h"
+#include "os/portable/fixed_clock.h"
 #include "runtime/proc.h"
 #include "runtime/runtime.h"
 #include "runtime/standard_errors.h"
@@ -13,7 +13,7 @@ ErrorReport openRefused() {
   r.gencode = EG_OPEN;
   r.subcode = 1001;
   r.filename = "as.dbf";
-  r.oscode = OS_SHARING_VIOLATION;
+  r.oscode = os::OS_SHARING_VIOLATION;
   r.canRetry = r.canDefault = true;
   return r;
 }
@@ -49,7 +49,7 @@ TEST(StandardErrorReport, SharingViolationAndAppendLockAreQuiet) {
   denied.canDefault = false;  // quiet only when a default is allowed
   rt.raise(denied);
   ErrorReport other = openRefused();
-  other.oscode = OS_NOT_FOUND;
+  other.oscode = os::OS_NOT_FOUND;
   rt.raise(other);
   EXPECT_EQ(a.alerts, 2);
 }

@@ -86,7 +86,7 @@ TEST(LineOutput, LostPrinterOutputIsReportedOnceAndClearedByTheNextFile) {
     fs.failAt = c.failAt;
     fs.sticky = true;
     fs.onlyWrites = true;
-    fs.fault.ioCode = OS_NO_SPACE;
+    fs.fault.ioCode = os::OS_NO_SPACE;
     Runtime rt(nullptr, fs);
     auto& errs = recordErrors(rt);
     SET(rt, SET_PRINTFILE, "rep.prn");

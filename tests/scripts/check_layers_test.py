@@ -24,7 +24,8 @@ def run(tree):
 
 CLEAN = {
     "os/file_system.h": "#include <cstdint>\n",
-    "os/posix/file_system.cpp": '#include "os/file_system.h"\n#include <unistd.h>\n',
+    "os/portable/utf8_names.h": '#include "os/file_system.h"\n',
+    "os/posix/file_system.cpp": '#include "os/file_system.h"\n#include "os/portable/utf8_names.h"\n#include <unistd.h>\n',
     "core/files.h": '#include "os/file_system.h"\n',
     "core/files.cpp": '#include "core/files.h"\n',
     "console/screen.h": '#include "core/files.h"\n',
@@ -54,12 +55,13 @@ class CheckLayers(unittest.TestCase):
             ("core/files.cpp", '#include "runtime/runtime.h"\n', "upward include"),
             ("console/screen.cpp", '#include "os/posix/terminal.h"\n', "posix backend"),
             ("core/files.cpp", "#include <unistd.h>\n", "<unistd.h> outside os/<backend>/"),
-            ("os/glyphs.cpp", "#include <sys/ioctl.h>\n", "<sys/ioctl.h> outside os/<backend>/"),
+            ("os/portable/glyphs.cpp", "#include <sys/ioctl.h>\n", "<sys/ioctl.h> outside os/<backend>/"),
             ("tests/storage/table_test.cpp", "#include <fcntl.h>\n", "<fcntl.h> outside os/<backend>/"),
             ("print/dispatch.cpp", "#include <cups/cups.h>\n", "<cups/cups.h> outside"),
             ("console/screen.cpp", "#include <windows.h>\n", "<windows.h> outside os/<backend>/"),
             ("tests/support/testing.cpp", "#include <windows.h>\n", "<windows.h> outside os/<backend>/"),
             ("core/files.cpp", '#include "os/win32/wide_text.h"\n', "win32 backend"),
+            ("os/file_system.h", '#include "os/portable/utf8_names.h"\n', "os/portable/ helpers sit above them"),
             ("newlayer/x.cpp", '#include "core/files.h"\n', "no place in the layer table"),
         ]
         for path, text, expected in cases:
@@ -79,7 +81,7 @@ class CheckLayers(unittest.TestCase):
             ("core/files.cpp", "pthread.h"),
             ("storage/table.cpp", "winsock2.h"),
             ("runtime/runtime.h", "dlfcn.h"),
-            ("os/glyphs.cpp", "linux/fs.h"),
+            ("os/portable/glyphs.cpp", "linux/fs.h"),
             ("core/files.cpp", "stdlib.h"),
             ("print/dispatch.cpp", "gtest/gtest.h"),
             ("tests/support/testing.cpp", "sys/mman.h"),

@@ -279,7 +279,7 @@ TEST_F(BlocksTest, AFailedWriteBackIsReportedAsAWriteError) {
   for (const auto& r : errs.reports) seen.push_back(std::to_string(r.gencode) + "/" + std::to_string(r.subcode));
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen[0], "24/1011");
-  EXPECT_EQ(errs.reports[0].oscode, OS_NO_SPACE);
+  EXPECT_EQ(errs.reports[0].oscode, os::OS_NO_SPACE);
   EXPECT_EQ(onDisk(5), "R5");
 }
 

@@ -75,8 +75,8 @@ TEST_F(LockLimitTest, AnAppendThatWouldReachTheLocksIsRefused) {
 TEST_F(LockLimitTest, ABreakEndsTheWaitForTheHeaderLock) {
   create("t", {fld("NAME", 'C', 10), fld("NUM", 'N', 5)});
   std::unique_ptr<os::File> other;
-  ASSERT_EQ(os::defaultFileSystem().open("t.dbf", os::Access::ReadWrite, os::Share::Shared, other), OS_OK);
-  ASSERT_EQ(other->lock(1000000000, 1, true, false), OS_OK);
+  ASSERT_EQ(os::defaultFileSystem().open("t.dbf", os::Access::ReadWrite, os::Share::Shared, other), os::OS_OK);
+  ASSERT_EQ(other->lock(1000000000, 1, true, false), os::OS_OK);
   ASSERT_TRUE(openShared());
   dynamic_cast<HeadlessTerminal&>(rt.terminal()).sendBreak();
   EXPECT_THROW(table().append(false), ProgramEnd);

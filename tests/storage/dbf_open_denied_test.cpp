@@ -12,7 +12,7 @@ TEST_F(StorageTest, AccessDeniedOpenFailsQuietlyLikeASharingViolation) {
   ASSERT_EQ(errs.reports.size(), 1u);
   EXPECT_EQ(errs.reports[0].gencode, EG_OPEN);
   EXPECT_EQ(errs.reports[0].subcode, 1001);
-  EXPECT_EQ(errs.reports[0].oscode, OS_SHARING_VIOLATION);
+  EXPECT_EQ(errs.reports[0].oscode, os::OS_SHARING_VIOLATION);
   EXPECT_TRUE(NETERR(rt));
   EXPECT_FALSE(USED(rt));
   DBGOTOP(rt);

@@ -161,7 +161,7 @@ TEST_F(IndexWriteFailureTest, AFailedHardCommitOfTheIndexIsReported) {
   fs.only = "commit";
   fs.calls = 0;
   fs.failAt = 1;
-  fs.fault.ioCode = OS_GENERAL;  // an I/O error at fdatasync
+  fs.fault.ioCode = os::OS_GENERAL;  // an I/O error at fdatasync
   EXPECT_THROW(DBCOMMITALL(rt), ProgramEnd);
   EXPECT_EQ(fs.failures, 1);
   EXPECT_EQ(codes(), (std::vector<std::string>{"DBFNTX/1011/31"}));

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "os/fixed_clock.h"
+#include "os/portable/fixed_clock.h"
 #include "storage/journal_format.h"
 #include "storage/journal_recovery.h"
 #include "storage/rollback_journal.h"
@@ -98,7 +98,7 @@ class JournalTest : public ::testing::Test {
     int code = 0;
     std::string file;
     EXPECT_FALSE(RollbackJournal::create(rt, "t.jrn", code, &file));
-    EXPECT_EQ(code, OS_FILE_EXISTS);
+    EXPECT_EQ(code, os::OS_FILE_EXISTS);
     EXPECT_EQ(file, because);
   }
   State recover() {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "os/fixed_clock.h"
+#include "os/portable/fixed_clock.h"
 #include "runtime/runtime.h"
 #include "storage/areas.h"
 #include "storage/commands.h"

@@ -36,7 +36,7 @@ class WatchedFileSystem : public os::FileSystem {
   int syncDirectory(const std::string& dir) override { return base().syncDirectory(dir); }
   int createTemp(std::string& path, std::unique_ptr<os::File>& file) override { return base().createTemp(path, file); }
   int remove(const std::string& path) override {
-    return refuseRemoves && watched(path) ? OS_SHARING_VIOLATION : base().remove(path);
+    return refuseRemoves && watched(path) ? os::OS_SHARING_VIOLATION : base().remove(path);
   }
   int rename(const std::string& from, const std::string& to) override { return base().rename(from, to); }
   int status(const std::string& path, os::FileInfo& info) override { return base().status(path, info); }
@@ -54,18 +54,18 @@ class WatchedFileSystem : public os::FileSystem {
     os::IoResult read(void* buf, int64_t n) override { return f_->read(buf, n); }
     os::IoResult readAt(int64_t pos, void* buf, int64_t n) override { return f_->readAt(pos, buf, n); }
     os::IoResult write(const void* buf, int64_t n) override {
-      if (fs_.writeFails()) return {0, OS_NO_SPACE};
+      if (fs_.writeFails()) return {0, os::OS_NO_SPACE};
       return f_->write(buf, n);
     }
     os::IoResult writeAt(int64_t pos, const void* buf, int64_t n) override {
-      if (fs_.writeFails()) return {0, OS_NO_SPACE};
+      if (fs_.writeFails()) return {0, os::OS_NO_SPACE};
       return f_->writeAt(pos, buf, n);
     }
     int seek(int64_t offset, os::Whence from, int64_t& pos) override { return f_->seek(offset, from, pos); }
     int size(int64_t& size) override { return f_->size(size); }
     int truncate(int64_t length) override { return f_->truncate(length); }
     int commit() override {
-      if (fs_.failCommitsAfter >= 0 && fs_.commits >= fs_.failCommitsAfter) return OS_NO_SPACE;
+      if (fs_.failCommitsAfter >= 0 && fs_.commits >= fs_.failCommitsAfter) return os::OS_NO_SPACE;
       ++fs_.commits;
       return f_->commit();
     }
@@ -90,7 +90,7 @@ class WatchedFileSystem : public os::FileSystem {
     return false;
   }
   int wrap(const std::string& path, int code, std::unique_ptr<os::File>& file) {
-    if (code == OS_OK && watched(path)) file = std::make_unique<WatchedFile>(*this, std::move(file));
+    if (code == os::OS_OK && watched(path)) file = std::make_unique<WatchedFile>(*this, std::move(file));
     return code;
   }
 

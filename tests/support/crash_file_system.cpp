@@ -44,7 +44,7 @@ class CrashFile final : public os::File {
   int size(int64_t& size) override { return f_->size(size); }
   int truncate(int64_t length) override {
     int code = f_->truncate(length);
-    if (code == OS_OK) {
+    if (code == os::OS_OK) {
       Event e;
       e.kind = Event::Truncate;
       e.inode = inode_;
@@ -55,7 +55,7 @@ class CrashFile final : public os::File {
   }
   int commit() override {
     int code = f_->commit();
-    if (code == OS_OK) {
+    if (code == os::OS_OK) {
       Event e;
       e.kind = Event::Sync;
       e.inode = inode_;
@@ -103,7 +103,7 @@ Files snapshot(os::MemoryFileSystem& fs) {
   Files out;
   for (const char* dir : {".", "/tmp"}) {
     std::vector<os::DirEntry> entries;
-    if (fs.list(dir, entries) != OS_OK) continue;
+    if (fs.list(dir, entries) != os::OS_OK) continue;
     for (const os::DirEntry& e : entries) {
       if (e.isDirectory) continue;
       const std::string key = joinPath(dir, e.name);
@@ -140,7 +140,7 @@ std::vector<Cut> CrashFileSystem::cuts() const {
 Files CrashFileSystem::current() const { return snapshot(const_cast<os::MemoryFileSystem&>(mem_)); }
 
 int CrashFileSystem::adopt(const std::string& key, int inode, int code, std::unique_ptr<os::File>& file) {
-  if (code == OS_OK) file = std::make_unique<CrashFile>(*this, key, inode, std::move(file));
+  if (code == os::OS_OK) file = std::make_unique<CrashFile>(*this, key, inode, std::move(file));
   return code;
 }
 
@@ -148,14 +148,14 @@ int CrashFileSystem::open(const std::string& path, os::Access access, os::Share 
                           std::unique_ptr<os::File>& file) {
   const std::string key = os::normalisePath(path);
   int code = mem_.open(key, access, share, file);
-  return adopt(key, code == OS_OK ? inodes_.at(key) : -1, code, file);
+  return adopt(key, code == os::OS_OK ? inodes_.at(key) : -1, code, file);
 }
 
 int CrashFileSystem::create(const std::string& path, os::Share share, std::unique_ptr<os::File>& file) {
   const std::string key = os::normalisePath(path);
   const bool existed = mem_.exists(key);
   int code = mem_.create(key, share, file);
-  if (code != OS_OK) return code;
+  if (code != os::OS_OK) return code;
   Event e;
   if (existed) {
     // The same inode, emptied.
@@ -175,7 +175,7 @@ int CrashFileSystem::create(const std::string& path, os::Share share, std::uniqu
 int CrashFileSystem::createNew(const std::string& path, os::Share share, std::unique_ptr<os::File>& file) {
   const std::string key = os::normalisePath(path);
   int code = mem_.createNew(key, share, file);
-  if (code != OS_OK) return code;
+  if (code != os::OS_OK) return code;
   Event e;
   e.kind = Event::Link;
   e.inode = inodes_[key] = newInode();
@@ -187,7 +187,7 @@ int CrashFileSystem::createNew(const std::string& path, os::Share share, std::un
 
 int CrashFileSystem::createTemp(std::string& path, std::unique_ptr<os::File>& file) {
   int code = mem_.createTemp(path, file);
-  if (code != OS_OK) return code;
+  if (code != os::OS_OK) return code;
   const std::string key = os::normalisePath(path);
   Event e;
   e.kind = Event::Link;
@@ -201,7 +201,7 @@ int CrashFileSystem::createTemp(std::string& path, std::unique_ptr<os::File>& fi
 int CrashFileSystem::syncDirectory(const std::string& dir) {
   const std::string key = os::normalisePath(dir.empty() ? "." : dir);
   int code = mem_.syncDirectory(key);
-  if (code == OS_OK) {
+  if (code == os::OS_OK) {
     Event e;
     e.kind = Event::SyncDir;
     e.dir = key;
@@ -213,7 +213,7 @@ int CrashFileSystem::syncDirectory(const std::string& dir) {
 int CrashFileSystem::remove(const std::string& path) {
   const std::string key = os::normalisePath(path);
   int code = mem_.remove(key);
-  if (code != OS_OK) return code;
+  if (code != os::OS_OK) return code;
   Event e;
   e.kind = Event::Remove;
   e.dir = directoryOf(key);
@@ -226,7 +226,7 @@ int CrashFileSystem::remove(const std::string& path) {
 int CrashFileSystem::rename(const std::string& from, const std::string& to) {
   const std::string a = os::normalisePath(from), b = os::normalisePath(to);
   int code = mem_.rename(a, b);
-  if (code != OS_OK || a == b) return code;
+  if (code != os::OS_OK || a == b) return code;
   const int inode = inodes_.at(a);
   inodes_.erase(a);
   inodes_[b] = inode;

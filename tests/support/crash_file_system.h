@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "os/file_system.h"
-#include "os/memory_file_system.h"
+#include "os/portable/memory_file_system.h"
 
 namespace crash {
 

@@ -74,7 +74,7 @@ bool FaultyFileSystem::due(const char* what, const std::string& path) {
 }
 
 int FaultyFileSystem::wrap(const std::string& path, int code, std::unique_ptr<os::File>& file) {
-  if (code == OS_OK && watched(path)) file = std::make_unique<FaultyFile>(*this, path, std::move(file));
+  if (code == os::OS_OK && watched(path)) file = std::make_unique<FaultyFile>(*this, path, std::move(file));
   return code;
 }
 

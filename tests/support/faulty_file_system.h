@@ -24,8 +24,8 @@ class FaultyFileSystem : public os::FileSystem {
   // nothing and answer `ioCode`; commit, truncate, seek, size, lock, close
   // and the other FileSystem calls answer `ioCode`.
   struct Fault {
-    int openCode = OS_ACCESS_DENIED;
-    int ioCode = OS_NO_SPACE;
+    int openCode = os::OS_ACCESS_DENIED;
+    int ioCode = os::OS_NO_SPACE;
   };
 
   explicit FaultyFileSystem(os::FileSystem& real = os::defaultFileSystem()) : real_(real) {}

@@ -30,8 +30,8 @@ bool PrintRecord::abandoned() const {
 
 RecordingPrinterDevice::RecordingPrinterDevice(std::string printerName,
                                                std::shared_ptr<PrintRecord> record,
-                                               DeviceCaps caps, bool canOpen, bool canStartDoc)
-    : PrinterDevice(std::move(printerName)),
+                                               os::DeviceCaps caps, bool canOpen, bool canStartDoc)
+    : os::PrinterDevice(std::move(printerName)),
       record_(std::move(record)),
       caps_(caps),
       canOpen_(canOpen),
@@ -39,8 +39,8 @@ RecordingPrinterDevice::RecordingPrinterDevice(std::string printerName,
 
 RecordingPrinterDevice::~RecordingPrinterDevice() = default;
 
-DeviceCaps RecordingPrinterDevice::defaultCaps() {
-  DeviceCaps c;
+os::DeviceCaps RecordingPrinterDevice::defaultCaps() {
+  os::DeviceCaps c;
   c.pageWidth = 4961;   // 210 mm at 600 units per inch
   c.pageHeight = 7016;  // 297 mm
   c.offsetX = 100;
@@ -49,7 +49,7 @@ DeviceCaps RecordingPrinterDevice::defaultCaps() {
   return c;
 }
 
-bool RecordingPrinterDevice::openDevice(DeviceCaps& caps) {
+bool RecordingPrinterDevice::openDevice(os::DeviceCaps& caps) {
   if (!canOpen_) return false;
   caps = caps_;
   record_->events.push_back({PrintEvent::Open, printerName(), 0, 0, {}});
@@ -66,7 +66,7 @@ void RecordingPrinterDevice::beginPage() { record_->events.push_back({PrintEvent
 
 void RecordingPrinterDevice::endPage() { record_->events.push_back({PrintEvent::EndPage, "", 0, 0, {}}); }
 
-FontMetrics RecordingPrinterDevice::selectFont(const FontRequest& font) {
+os::FontMetrics RecordingPrinterDevice::selectFont(const os::FontRequest& font) {
   font_ = font;
   const double em = std::abs(font.height);
   metrics_.height = int(std::lround(em * 1.133));

@@ -19,7 +19,7 @@ struct PrintEvent {
   Kind kind = Open;
   std::string text;   // Text: the bytes; BeginDoc: the document name
   int x = 0, y = 0;   // Text: left edge and bottom edge (the vertical position)
-  FontRequest font;   // Text and Font: the font in use
+  os::FontRequest font;   // Text and Font: the font in use
 };
 
 // What one device did, kept apart from the device so a test still has it
@@ -34,25 +34,25 @@ struct PrintRecord {
   bool abandoned() const;
 };
 
-class RecordingPrinterDevice : public PrinterDevice {
+class RecordingPrinterDevice : public os::PrinterDevice {
  public:
   RecordingPrinterDevice(std::string printerName, std::shared_ptr<PrintRecord> record,
-                         DeviceCaps caps = defaultCaps(), bool canOpen = true,
+                         os::DeviceCaps caps = defaultCaps(), bool canOpen = true,
                          bool canStartDoc = true);
   ~RecordingPrinterDevice() override;
 
-  static DeviceCaps defaultCaps();
+  static os::DeviceCaps defaultCaps();
 
   // When not empty, the document is refused with this reason when it ends
   // (a spooler queue that takes no jobs).
   std::string refuseDocument;
 
  protected:
-  bool openDevice(DeviceCaps& caps) override;
+  bool openDevice(os::DeviceCaps& caps) override;
   bool beginDocument(std::string_view docName) override;
   void beginPage() override;
   void endPage() override;
-  FontMetrics selectFont(const FontRequest& font) override;
+  os::FontMetrics selectFont(const os::FontRequest& font) override;
   int drawText(int x, int baseline, std::string_view bytes) override;
   void endDocument() override;
   void abortDocument() override;
@@ -60,8 +60,8 @@ class RecordingPrinterDevice : public PrinterDevice {
 
  private:
   std::shared_ptr<PrintRecord> record_;
-  DeviceCaps caps_;
+  os::DeviceCaps caps_;
   bool canOpen_, canStartDoc_;
-  FontRequest font_;
-  FontMetrics metrics_;
+  os::FontRequest font_;
+  os::FontMetrics metrics_;
 };

@@ -9,25 +9,25 @@
 
 struct ScreenShot {
   std::vector<std::string> rows;
-  std::vector<Cell> cells;
+  std::vector<os::Cell> cells;
   int row = 0, col = 0;
   bool cursor = false;
   uint8_t attr(int r, int c) const { return cells[size_t(r) * rows[0].size() + size_t(c)].attr; }
 };
 
 // The bytes of one row of what a terminal is shown.
-inline std::string rowText(const ScreenImage& s, int row) {
-  const Cell* cells = s.rowCells(row);
+inline std::string rowText(const os::ScreenImage& s, int row) {
+  const os::Cell* cells = s.rowCells(row);
   std::string text;
   for (int c = 0; c < s.cols(); ++c) text.push_back(char(cells[c].ch));
   return text;
 }
 
-inline ScreenShot shoot(const ScreenImage& s) {
+inline ScreenShot shoot(const os::ScreenImage& s) {
   ScreenShot shot;
   for (int r = 0; r < s.rows(); ++r) {
     shot.rows.push_back(rowText(s, r));
-    const Cell* cells = s.rowCells(r);
+    const os::Cell* cells = s.rowCells(r);
     shot.cells.insert(shot.cells.end(), cells, cells + s.cols());
   }
   shot.row = s.row();
@@ -38,7 +38,7 @@ inline ScreenShot shoot(const ScreenImage& s) {
 
 class ScriptTerminal : public HeadlessTerminal {
  public:
-  void present(const ScreenImage& s, bool force) override {
+  void present(const os::ScreenImage& s, bool force) override {
     screen_ = &s;
     HeadlessTerminal::present(s, force);
   }
@@ -55,5 +55,5 @@ class ScriptTerminal : public HeadlessTerminal {
   std::vector<ScreenShot> shots;
 
  private:
-  const ScreenImage* screen_ = nullptr;
+  const os::ScreenImage* screen_ = nullptr;
 };

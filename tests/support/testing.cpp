@@ -222,11 +222,11 @@ bool waitUntil(std::chrono::milliseconds limit, const std::function<bool()>& rea
   }
 }
 
-std::vector<TraceLine> cancelTrace(const ScreenImage& s) {
+std::vector<TraceLine> cancelTrace(const os::ScreenImage& s) {
   static const std::regex kLine(R"((?:Cancelled at|Called from): (\S+) \((-?\d+)\))");
   std::vector<TraceLine> lines;
   for (int r = 0; r < s.rows(); ++r) {
-    const Cell* cells = s.rowCells(r);
+    const os::Cell* cells = s.rowCells(r);
     std::string text;
     for (int c = 0; c < s.cols(); ++c) text.push_back(char(cells[c].ch));
     std::smatch m;

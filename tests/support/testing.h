@@ -61,7 +61,7 @@ struct TraceLine {
   bool operator==(const TraceLine&) const = default;
 };
 // The trace lines on the screen, top to bottom.
-std::vector<TraceLine> cancelTrace(const ScreenImage& s);
+std::vector<TraceLine> cancelTrace(const os::ScreenImage& s);
 
 // Runs a shell command (POSIX; on Windows nothing runs and the answer is
 // -1), its standard output appended to `out`; answers its status as pclose

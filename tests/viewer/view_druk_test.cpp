@@ -160,7 +160,7 @@ TEST_F(ViewDrukTest, ReportThatCannotBeWrittenUnderAnyNameIsNotShown) {
   EXPECT_TRUE(pdfCalls.empty());
   EXPECT_EQ(dir.read("zdublowa.prn"), "old\r\n");
   ASSERT_FALSE(errors->reports.empty());
-  EXPECT_EQ(errors->reports[0].oscode, OS_SHARING_VIOLATION);
+  EXPECT_EQ(errors->reports[0].oscode, os::OS_SHARING_VIOLATION);
   EXPECT_TRUE(rt.settings.on(SET_CONSOLE));
   EXPECT_FALSE(rt.settings.on(SET_PRINTER));
   for (int h : handles) other.close(h);

@@ -31,7 +31,7 @@
 // and every new content of the prompt row 24.
 class RecordingTerminal : public HeadlessTerminal {
  public:
-  void present(const ScreenImage& s, bool force) override {
+  void present(const os::ScreenImage& s, bool force) override {
     HeadlessTerminal::present(s, force);
     const bool window = s.rowCells(15)[30].ch == 0xC9 && s.rowCells(19)[72].ch == 0xBC;
     const std::string text = window ? ALLTRIM(rowText(s, 17).substr(31, 41)) : "";

@@ -11,17 +11,17 @@ namespace {
 TEST(ComputerNameTest, EnvironmentFirstThenHostName) {
   {
     ScopedComputerName set("KASA2");
-    EXPECT_EQ(computerName(), "KASA2");
+    EXPECT_EQ(os::computerName(), "KASA2");
   }
   char host[256] = {};
   ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
   {
     ScopedComputerName unset(nullptr);
-    EXPECT_EQ(computerName(), host);
+    EXPECT_EQ(os::computerName(), host);
   }
   {
     ScopedComputerName empty("");
-    EXPECT_EQ(computerName(), host);
+    EXPECT_EQ(os::computerName(), host);
   }
 }
 

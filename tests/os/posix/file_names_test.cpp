@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/files.h"
-#include "os/utf8_names.h"
+#include "os/portable/utf8_names.h"
 #include "runtime/runtime.h"
 #include "tests/support/testing.h"
 

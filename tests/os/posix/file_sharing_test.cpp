@@ -20,9 +20,9 @@ TEST(Files, ExclusiveOpenIsASharingViolationForAnotherProcess) {
   if (pid == 0) {
     Runtime other;
     int h2 = other.files.open("as.dbf", FO_READ | FO_SHARED);
-    bool refused = h2 < 0 && other.files.error() == OS_SHARING_VIOLATION;
-    bool eraseRefused = !other.files.erase("as.dbf") && other.files.error() == OS_SHARING_VIOLATION;
-    bool createRefused = other.files.create("as.dbf") < 0 && other.files.error() == OS_SHARING_VIOLATION;
+    bool refused = h2 < 0 && other.files.error() == os::OS_SHARING_VIOLATION;
+    bool eraseRefused = !other.files.erase("as.dbf") && other.files.error() == os::OS_SHARING_VIOLATION;
+    bool createRefused = other.files.create("as.dbf") < 0 && other.files.error() == os::OS_SHARING_VIOLATION;
     _exit(refused && eraseRefused && createRefused ? 0 : 1);
   }
   int status = 0;
@@ -55,16 +55,16 @@ TEST(FileSystem, DenyWriteIsExclusiveOnPosix) {
   };
   for (const Case& c : cases) {
     std::unique_ptr<os::File> first, second;
-    ASSERT_EQ(fs.open("t.dbf", c.first.access, c.first.share, first), OS_OK) << c.label;
-    EXPECT_EQ(fs.open("t.dbf", c.second.access, c.second.share, second), OS_SHARING_VIOLATION) << c.label;
+    ASSERT_EQ(fs.open("t.dbf", c.first.access, c.first.share, first), os::OS_OK) << c.label;
+    EXPECT_EQ(fs.open("t.dbf", c.second.access, c.second.share, second), os::OS_SHARING_VIOLATION) << c.label;
   }
   // And for another program: a shared reader is refused there too.
   std::unique_ptr<os::File> held;
-  ASSERT_EQ(fs.open("t.dbf", os::Access::Read, os::Share::DenyWrite, held), OS_OK);
+  ASSERT_EQ(fs.open("t.dbf", os::Access::Read, os::Share::DenyWrite, held), os::OS_OK);
   pid_t pid = fork();
   if (pid == 0) {
     std::unique_ptr<os::File> f;
-    _exit(os::defaultFileSystem().open("t.dbf", os::Access::Read, os::Share::Shared, f) == OS_SHARING_VIOLATION ? 0 : 1);
+    _exit(os::defaultFileSystem().open("t.dbf", os::Access::Read, os::Share::Shared, f) == os::OS_SHARING_VIOLATION ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);

@@ -62,7 +62,7 @@ TEST(PosixTerminal, RefusesASmallTerminalWithoutTouchingIt) {
   termios before{};
   tcgetattr(pty.slave, &before);
   std::string why;
-  EXPECT_EQ(openPosixTerminal(pty.slave, pty.slave, why), nullptr);
+  EXPECT_EQ(os::openPosixTerminal(pty.slave, pty.slave, why), nullptr);
   EXPECT_NE(why.find("at least 80 columns by 25 rows"), std::string::npos) << why;
   EXPECT_NE(why.find("70 columns by 20 rows"), std::string::npos) << why;
   termios after{};
@@ -70,7 +70,7 @@ TEST(PosixTerminal, RefusesASmallTerminalWithoutTouchingIt) {
   EXPECT_EQ(before.c_lflag, after.c_lflag);
 
   int devnull = open("/dev/null", O_RDWR);
-  EXPECT_EQ(openPosixTerminal(devnull, devnull, why), nullptr);
+  EXPECT_EQ(os::openPosixTerminal(devnull, devnull, why), nullptr);
   EXPECT_NE(why.find("needs a terminal"), std::string::npos);
   close(devnull);
 }
@@ -82,7 +82,7 @@ TEST(PosixTerminal, RawModeWithSignalsAndEverythingGivenBack) {
   tcgetattr(pty.slave, &before);
   {
     std::string why;
-    auto term = openPosixTerminal(pty.slave, pty.slave, why);
+    auto term = os::openPosixTerminal(pty.slave, pty.slave, why);
     ASSERT_NE(term, nullptr) << why;
     EXPECT_EQ(term->rows(), 25);
     EXPECT_EQ(term->cols(), 80);
@@ -104,9 +104,9 @@ TEST(PosixTerminal, KeysBreakAndAltC) {
   Pty pty(25, 80);
   MAPKOD_NEED(pty.master >= 0, "a pseudo-terminal (openpty)");
   std::string why;
-  auto owned = openPosixTerminal(pty.slave, pty.slave, why);
+  auto owned = os::openPosixTerminal(pty.slave, pty.slave, why);
   ASSERT_NE(owned, nullptr) << why;
-  Terminal& term = *owned;
+  os::Terminal& term = *owned;
 
   pty.type("\x1b[6;5~x\x1b[15;3~");
   EXPECT_EQ(term.readKey(1000), 30);
@@ -139,7 +139,7 @@ TEST(PosixTerminal, ScreenReachesTheTerminalBatched) {
   Pty pty(25, 80);
   MAPKOD_NEED(pty.master >= 0, "a pseudo-terminal (openpty)");
   std::string why;
-  auto owned = openPosixTerminal(pty.slave, pty.slave, why);
+  auto owned = os::openPosixTerminal(pty.slave, pty.slave, why);
   ASSERT_NE(owned, nullptr) << why;
   Runtime rt(std::move(owned));
   SAY(rt, 3, 5, "\xC9\xCD\xBB \x9D\xA5\xBE", "W+/R");
@@ -170,9 +170,9 @@ TEST(PosixTerminal, ScreenReachesTheTerminalBatched) {
 }
 
 // The real backend on the pseudo-terminal's slave side.
-std::unique_ptr<Terminal> terminalOn(const Pty& pty) {
+std::unique_ptr<os::Terminal> terminalOn(const Pty& pty) {
   std::string why;
-  auto term = openPosixTerminal(pty.slave, pty.slave, why);
+  auto term = os::openPosixTerminal(pty.slave, pty.slave, why);
   EXPECT_NE(term, nullptr) << why;
   return term;
 }

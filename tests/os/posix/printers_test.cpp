@@ -33,20 +33,20 @@ TEST_F(PrintersTest, PortNamesQueuesAndFiles) {
   };
   struct {
     const char* name;
-    PrinterTarget::Kind kind;
+    os::PrinterTarget::Kind kind;
     const char* path;
   } cases[] = {
-      {"LPT1", PrinterTarget::Device, "/dev/lp0"},   {"lpt6", PrinterTarget::Device, "/dev/lp5"},
-      {"Lpt3:", PrinterTarget::Device, "/dev/lp2"},  {"COM1", PrinterTarget::Device, "/dev/ttyS0"},
-      {"com4", PrinterTarget::Device, "/dev/ttyS3"}, {"LPT7", PrinterTarget::File, "LPT7"},
-      {"com5", PrinterTarget::File, "com5"},         {"lpt", PrinterTarget::File, "lpt"},
-      {"Biuro_HP", PrinterTarget::Queue, "biuro_hp"}, {"BIURO_HP", PrinterTarget::Queue, "biuro_hp"},
-      {"zdublowa.pr", PrinterTarget::File, "zdublowa.pr"},
-      {"PDF\\raport", PrinterTarget::File, "PDF\\raport"},
-      {"my report", PrinterTarget::File, "my report"},
+      {"LPT1", os::PrinterTarget::Device, "/dev/lp0"},   {"lpt6", os::PrinterTarget::Device, "/dev/lp5"},
+      {"Lpt3:", os::PrinterTarget::Device, "/dev/lp2"},  {"COM1", os::PrinterTarget::Device, "/dev/ttyS0"},
+      {"com4", os::PrinterTarget::Device, "/dev/ttyS3"}, {"LPT7", os::PrinterTarget::File, "LPT7"},
+      {"com5", os::PrinterTarget::File, "com5"},         {"lpt", os::PrinterTarget::File, "lpt"},
+      {"Biuro_HP", os::PrinterTarget::Queue, "biuro_hp"}, {"BIURO_HP", os::PrinterTarget::Queue, "biuro_hp"},
+      {"zdublowa.pr", os::PrinterTarget::File, "zdublowa.pr"},
+      {"PDF\\raport", os::PrinterTarget::File, "PDF\\raport"},
+      {"my report", os::PrinterTarget::File, "my report"},
   };
   for (const auto& c : cases) {
-    const PrinterTarget t = printerTarget(c.name, findQueue);
+    const os::PrinterTarget t = os::printerTarget(c.name, findQueue);
     EXPECT_EQ(t.kind, c.kind) << c.name;
     EXPECT_EQ(t.path, c.path) << c.name;
   }
@@ -69,13 +69,13 @@ TEST_F(PrintersTest, NoServerMeansNoDefaultPrinterAndNotReady) {
   EXPECT_EQ(GETDEFAULTPRINTER(), "");
   EXPECT_FALSE(printerReady("anything"));
   EXPECT_EQ(findPrinterQueue("anything"), "");
-  CairoPrinterDevice dev("anything");
+  os::CairoPrinterDevice dev("anything");
   EXPECT_FALSE(dev.Create()) << "no such queue: Cannot Create Printer";
 }
 
 TEST_F(PrintersTest, CairoDeviceDrawsPdfPagesWithPolishLetters) {
   const std::string pdf = dir.path() + "/out.pdf";
-  CairoPrinterDevice dev("", pdf);
+  os::CairoPrinterDevice dev("", pdf);
   ASSERT_TRUE(dev.Create());
   EXPECT_EQ(dev.pageWidth, 4961);
   EXPECT_EQ(dev.pageHeight, 7016);
@@ -114,7 +114,7 @@ TEST_F(PrintersTest, CairoDeviceDrawsPdfPagesWithPolishLetters) {
 
 TEST_F(PrintersTest, ADocumentWithNothingDrawnLeavesNoFile) {
   const std::string pdf = dir.path() + "/empty.pdf";
-  CairoPrinterDevice dev("", pdf);
+  os::CairoPrinterDevice dev("", pdf);
   ASSERT_TRUE(dev.Create());
   ASSERT_TRUE(dev.StartDoc("doc"));
   dev.NewLine();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/screen.h"
-#include "os/glyphs.h"
+#include "os/portable/glyphs.h"
 #include "os/posix/screen_renderer.h"
 
 namespace {
@@ -28,7 +28,7 @@ TEST(Render, CodePageBytesBecomeTheirGlyphs) {
   };
   for (const Case& c : cases) {
     std::string out;
-    appendUtf8(out, cp852Glyph(c.byte));
+    os::appendUtf8(out, os::cp852Glyph(c.byte));
     EXPECT_EQ(out, c.utf8) << int(c.byte);
   }
 }
@@ -38,7 +38,7 @@ TEST(Render, FirstFrameDrawsAllThenOnlyChanges) {
   std::string cells;
   for (int b = 0; b < 30; ++b) cells.push_back(char(b));
   for (int r = 0; r < 3; ++r) s.put(r, 0, cells.substr(size_t(r) * 10, 10), 0x07);
-  ScreenRenderer ren;
+  os::ScreenRenderer ren;
   std::string first = ren.render(s);
   expectNoStrayControls(first);
   EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
@@ -48,7 +48,7 @@ TEST(Render, FirstFrameDrawsAllThenOnlyChanges) {
   s.put(1, 4, "Z", 0x4F);
   std::string diff = ren.render(s);
   EXPECT_NE(diff.find("\x1b[2;5H"), std::string::npos);
-  EXPECT_NE(diff.find(sgrFor(0x4F) + "Z"), std::string::npos);
+  EXPECT_NE(diff.find(os::sgrFor(0x4F) + "Z"), std::string::npos);
   EXPECT_EQ(diff.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(diff.find("\u2640"), std::string::npos);
 }
@@ -60,7 +60,7 @@ TEST(Render, SmallerWindowGetsOnlyTheTopLeftPart) {
   s.put(0, 0, "abcdefghij", 0x07);
   s.put(1, 0, "klmnopqrst", 0x07);
   s.put(2, 0, "uvwxyz0123", 0x07);
-  ScreenRenderer ren;
+  os::ScreenRenderer ren;
   ren.clip(2, 4);
   std::string small = ren.render(s);
   EXPECT_NE(small.find("abcd"), std::string::npos);
@@ -76,7 +76,7 @@ TEST(Render, SmallerWindowGetsOnlyTheTopLeftPart) {
 
 TEST(Render, CursorBellAndColours) {
   Screen s(2, 4);
-  ScreenRenderer ren;
+  os::ScreenRenderer ren;
   ren.render(s);
   s.setPos(1, 2);
   s.teletype("\x07");
@@ -87,12 +87,12 @@ TEST(Render, CursorBellAndColours) {
   EXPECT_EQ(out.find("\x1b[?25h"), std::string::npos);  // hidden cursor stays hidden
   EXPECT_EQ(ren.render(s).find('\a'), std::string::npos);  // rung once
 
-  EXPECT_EQ(sgrFor(0x07), "\x1b[0m");
-  EXPECT_EQ(sgrFor(0x4F), "\x1b[0;97;41m");   // W+/R
-  EXPECT_EQ(sgrFor(0x1F), "\x1b[0;97;44m");   // W+/B
-  EXPECT_EQ(sgrFor(0x70), "\x1b[0;30;47m");   // N/W
-  EXPECT_EQ(sgrFor(0x06), "\x1b[0;33;40m");   // GR/N: brown
-  EXPECT_EQ(sgrFor(0xE3), "\x1b[0;36;103m");  // BG/GR*
+  EXPECT_EQ(os::sgrFor(0x07), "\x1b[0m");
+  EXPECT_EQ(os::sgrFor(0x4F), "\x1b[0;97;41m");   // W+/R
+  EXPECT_EQ(os::sgrFor(0x1F), "\x1b[0;97;44m");   // W+/B
+  EXPECT_EQ(os::sgrFor(0x70), "\x1b[0;30;47m");   // N/W
+  EXPECT_EQ(os::sgrFor(0x06), "\x1b[0;33;40m");   // GR/N: brown
+  EXPECT_EQ(os::sgrFor(0xE3), "\x1b[0;36;103m");  // BG/GR*
 }
 
 }  // namespace

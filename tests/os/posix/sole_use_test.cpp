@@ -52,14 +52,14 @@ TEST(SoleUse, WithoutLeasesAPlainOpenElsewhereIsASharingViolation) {
   FileHolder holder(dir.path() + "/dow.dbf");
   ASSERT_TRUE(holder.holding());
   for (os::Share share : {os::Share::Exclusive, os::Share::DenyWrite})
-    EXPECT_EQ(fs->open("dow.dbf", os::Access::ReadWrite, share, f), OS_SHARING_VIOLATION) << int(share);
-  EXPECT_EQ(fs->create("dow.dbf", os::Share::Exclusive, f), OS_SHARING_VIOLATION);
+    EXPECT_EQ(fs->open("dow.dbf", os::Access::ReadWrite, share, f), os::OS_SHARING_VIOLATION) << int(share);
+  EXPECT_EQ(fs->create("dow.dbf", os::Share::Exclusive, f), os::OS_SHARING_VIOLATION);
   EXPECT_EQ(dir.read("dow.dbf"), "data") << "the refused create emptied it";
   // Sharing is no sole use: it goes beside the holder.
-  EXPECT_EQ(fs->open("dow.dbf", os::Access::ReadWrite, os::Share::Shared, f), OS_OK);
+  EXPECT_EQ(fs->open("dow.dbf", os::Access::ReadWrite, os::Share::Shared, f), os::OS_OK);
   f.reset();
   holder.release();
-  EXPECT_EQ(fs->open("dow.dbf", os::Access::ReadWrite, os::Share::Exclusive, f), OS_OK);
+  EXPECT_EQ(fs->open("dow.dbf", os::Access::ReadWrite, os::Share::Exclusive, f), os::OS_OK);
 }
 
 }  // namespace

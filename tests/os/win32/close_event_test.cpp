@@ -76,7 +76,7 @@ class ClosedConsole : public HeadlessTerminal {
     if (handler_.joinable()) handler_.join();
   }
 
-  void present(const ScreenImage& s, bool force) override {
+  void present(const os::ScreenImage& s, bool force) override {
     HeadlessTerminal::present(s, force);
     for (int r = 0; r < s.rows() && !passShown_; ++r) passShown_ = rowText(s, r).find("zmieniam") != std::string::npos;
   }

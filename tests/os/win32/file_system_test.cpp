@@ -20,7 +20,7 @@ using os::Whence;
 
 class Win32FileSystemTest : public ::testing::Test {
  protected:
-  std::unique_ptr<os::File> open(const std::string& name, Access access, Share share, int expect = OS_OK) {
+  std::unique_ptr<os::File> open(const std::string& name, Access access, Share share, int expect = os::OS_OK) {
     std::unique_ptr<os::File> f;
     EXPECT_EQ(fs.open(name, access, share, f), expect) << name;
     return f;
@@ -28,7 +28,7 @@ class Win32FileSystemTest : public ::testing::Test {
 
   std::string contents(os::File& f) {
     int64_t size = 0;
-    EXPECT_EQ(f.size(size), OS_OK);
+    EXPECT_EQ(f.size(size), os::OS_OK);
     std::string bytes(size_t(size), '\0');
     EXPECT_EQ(f.readAt(0, bytes.data(), size).bytes, size);
     return bytes;
@@ -72,12 +72,12 @@ TEST_F(Win32FileSystemTest, AHeldFileCannotBeDeletedOrEmptied) {
   dir.write("zdublowa.prn", "report");
   for (Share share : {Share::Exclusive, Share::DenyWrite, Share::Shared}) {
     auto held = open("zdublowa.prn", Access::Read, share);
-    EXPECT_EQ(fs.remove("zdublowa.prn"), OS_SHARING_VIOLATION);
+    EXPECT_EQ(fs.remove("zdublowa.prn"), os::OS_SHARING_VIOLATION);
     std::unique_ptr<os::File> created;
-    EXPECT_EQ(fs.create("zdublowa.prn", Share::Exclusive, created), OS_SHARING_VIOLATION);
+    EXPECT_EQ(fs.create("zdublowa.prn", Share::Exclusive, created), os::OS_SHARING_VIOLATION);
     EXPECT_EQ(contents(*held), "report");  // the refused create left the bytes
   }
-  EXPECT_EQ(fs.remove("zdublowa.prn"), OS_OK);
+  EXPECT_EQ(fs.remove("zdublowa.prn"), os::OS_OK);
   EXPECT_FALSE(dir.exists("zdublowa.prn"));
 }
 
@@ -85,10 +85,10 @@ TEST_F(Win32FileSystemTest, CreateEmptiesAFreeFileAndMakesAMissingOne) {
   dir.write("old.txt", "old bytes");
   for (const char* name : {"old.txt", "new.txt"}) {
     std::unique_ptr<os::File> f;
-    ASSERT_EQ(fs.create(name, Share::Exclusive, f), OS_OK) << name;
+    ASSERT_EQ(fs.create(name, Share::Exclusive, f), os::OS_OK) << name;
     EXPECT_EQ(contents(*f), "");
     EXPECT_EQ(f->write("x", 1).bytes, 1);
-    EXPECT_EQ(f->close(), OS_OK);
+    EXPECT_EQ(f->close(), os::OS_OK);
     EXPECT_EQ(dir.read(name), "x");
   }
 }
@@ -98,67 +98,67 @@ TEST_F(Win32FileSystemTest, FailuresAnswerTheirDosCodes) {
   dir.write("file.txt", "x");
   std::unique_ptr<os::File> f;
   os::FileInfo info;
-  EXPECT_EQ(fs.open("missing.dbf", Access::Read, Share::Shared, f), OS_NOT_FOUND);
-  EXPECT_EQ(fs.open("nodir/missing.dbf", Access::Read, Share::Shared, f), OS_PATH_NOT_FOUND);
-  EXPECT_EQ(fs.open("sub", Access::Read, Share::Shared, f), OS_ACCESS_DENIED);
-  EXPECT_EQ(fs.create("nodir/x.txt", Share::Exclusive, f), OS_PATH_NOT_FOUND);
-  EXPECT_EQ(fs.remove("missing.txt"), OS_NOT_FOUND);
-  EXPECT_EQ(fs.remove("sub"), OS_ACCESS_DENIED);
-  EXPECT_EQ(fs.status("missing.txt", info), OS_NOT_FOUND);
-  EXPECT_EQ(fs.status("nodir/missing.txt", info), OS_PATH_NOT_FOUND);
+  EXPECT_EQ(fs.open("missing.dbf", Access::Read, Share::Shared, f), os::OS_NOT_FOUND);
+  EXPECT_EQ(fs.open("nodir/missing.dbf", Access::Read, Share::Shared, f), os::OS_PATH_NOT_FOUND);
+  EXPECT_EQ(fs.open("sub", Access::Read, Share::Shared, f), os::OS_ACCESS_DENIED);
+  EXPECT_EQ(fs.create("nodir/x.txt", Share::Exclusive, f), os::OS_PATH_NOT_FOUND);
+  EXPECT_EQ(fs.remove("missing.txt"), os::OS_NOT_FOUND);
+  EXPECT_EQ(fs.remove("sub"), os::OS_ACCESS_DENIED);
+  EXPECT_EQ(fs.status("missing.txt", info), os::OS_NOT_FOUND);
+  EXPECT_EQ(fs.status("nodir/missing.txt", info), os::OS_PATH_NOT_FOUND);
   const int taken = fs.makeDirectory("sub");
-  EXPECT_TRUE(taken == OS_FILE_EXISTS || taken == OS_ACCESS_DENIED) << taken;
-  EXPECT_EQ(fs.makeDirectory("nodir/sub"), OS_PATH_NOT_FOUND);
+  EXPECT_TRUE(taken == os::OS_FILE_EXISTS || taken == os::OS_ACCESS_DENIED) << taken;
+  EXPECT_EQ(fs.makeDirectory("nodir/sub"), os::OS_PATH_NOT_FOUND);
   std::vector<os::DirEntry> entries;
-  EXPECT_EQ(fs.list("nodir", entries), OS_PATH_NOT_FOUND);
+  EXPECT_EQ(fs.list("nodir", entries), os::OS_PATH_NOT_FOUND);
   EXPECT_EQ(f, nullptr);
 }
 
 TEST_F(Win32FileSystemTest, PositionedReadsAndWritesLeaveThePositionAlone) {
   std::unique_ptr<os::File> f;
-  ASSERT_EQ(fs.create("t.bin", Share::Exclusive, f), OS_OK);
+  ASSERT_EQ(fs.create("t.bin", Share::Exclusive, f), os::OS_OK);
   EXPECT_EQ(f->write("hello world", 11).bytes, 11);
   int64_t pos = -1;
-  ASSERT_EQ(f->seek(0, Whence::Current, pos), OS_OK);
+  ASSERT_EQ(f->seek(0, Whence::Current, pos), os::OS_OK);
   EXPECT_EQ(pos, 11);
 
   char buf[16] = {};
   EXPECT_EQ(f->readAt(6, buf, 5).bytes, 5);
   EXPECT_EQ(std::string(buf, 5), "world");
   EXPECT_EQ(f->writeAt(0, "H", 1).bytes, 1);
-  ASSERT_EQ(f->seek(0, Whence::Current, pos), OS_OK);
+  ASSERT_EQ(f->seek(0, Whence::Current, pos), os::OS_OK);
   EXPECT_EQ(pos, 11);
 
   // Reading at the end meets it without an error.
   os::IoResult r = f->read(buf, 4);
   EXPECT_EQ(r.bytes, 0);
-  EXPECT_EQ(r.error, OS_OK);
+  EXPECT_EQ(r.error, os::OS_OK);
   r = f->readAt(9, buf, 8);
   EXPECT_EQ(r.bytes, 2);
-  EXPECT_EQ(r.error, OS_OK);
+  EXPECT_EQ(r.error, os::OS_OK);
 
   // Seeking past the end and writing there fills the gap with zero bytes.
-  ASSERT_EQ(f->seek(4, Whence::End, pos), OS_OK);
+  ASSERT_EQ(f->seek(4, Whence::End, pos), os::OS_OK);
   EXPECT_EQ(pos, 15);
   EXPECT_EQ(f->write("!", 1).bytes, 1);
   EXPECT_EQ(contents(*f), std::string("Hello world\0\0\0\0!", 16));
 
   // A seek before the start fails and keeps the position.
-  EXPECT_NE(f->seek(-100, Whence::Current, pos), OS_OK);
-  ASSERT_EQ(f->seek(0, Whence::Current, pos), OS_OK);
+  EXPECT_NE(f->seek(-100, Whence::Current, pos), os::OS_OK);
+  ASSERT_EQ(f->seek(0, Whence::Current, pos), os::OS_OK);
   EXPECT_EQ(pos, 16);
 
   // Truncation keeps the position too; reading from beyond the new end
   // gives nothing.
-  EXPECT_EQ(f->truncate(5), OS_OK);
-  ASSERT_EQ(f->seek(0, Whence::Current, pos), OS_OK);
+  EXPECT_EQ(f->truncate(5), os::OS_OK);
+  ASSERT_EQ(f->seek(0, Whence::Current, pos), os::OS_OK);
   EXPECT_EQ(pos, 16);
   EXPECT_EQ(contents(*f), "Hello");
-  EXPECT_EQ(f->commit(), OS_OK);
+  EXPECT_EQ(f->commit(), os::OS_OK);
 
-  EXPECT_EQ(f->close(), OS_OK);
-  EXPECT_EQ(f->close(), OS_INVALID_HANDLE);
-  EXPECT_EQ(f->read(buf, 1).error, OS_INVALID_HANDLE);
+  EXPECT_EQ(f->close(), os::OS_OK);
+  EXPECT_EQ(f->close(), os::OS_INVALID_HANDLE);
+  EXPECT_EQ(f->read(buf, 1).error, os::OS_INVALID_HANDLE);
 }
 
 TEST_F(Win32FileSystemTest, LocksOfTwoOpensConflictAtTheSchemesPositions) {
@@ -180,55 +180,55 @@ TEST_F(Win32FileSystemTest, LocksOfTwoOpensConflictAtTheSchemesPositions) {
   };
   for (const Range& r : ranges) {
     SCOPED_TRACE(std::to_string(r.offset) + "+" + std::to_string(r.length));
-    ASSERT_EQ(a->lock(r.offset, r.length, true, false), OS_OK);
-    EXPECT_EQ(b->lock(r.offset, 1, true, false), OS_LOCK_VIOLATION);
-    EXPECT_EQ(b->lock(r.offset + r.length - 1, 1, false, false), OS_LOCK_VIOLATION);
-    EXPECT_EQ(b->lock(r.offset - 1, 1, true, false), OS_OK);
-    EXPECT_EQ(b->lock(r.offset + r.length, 1, true, false), OS_OK);
-    EXPECT_EQ(b->unlock(r.offset - 1, 1), OS_OK);
-    EXPECT_EQ(b->unlock(r.offset + r.length, 1), OS_OK);
-    ASSERT_EQ(a->unlock(r.offset, r.length), OS_OK);
-    EXPECT_EQ(b->lock(r.offset, 1, true, false), OS_OK);
-    EXPECT_EQ(b->unlock(r.offset, 1), OS_OK);
+    ASSERT_EQ(a->lock(r.offset, r.length, true, false), os::OS_OK);
+    EXPECT_EQ(b->lock(r.offset, 1, true, false), os::OS_LOCK_VIOLATION);
+    EXPECT_EQ(b->lock(r.offset + r.length - 1, 1, false, false), os::OS_LOCK_VIOLATION);
+    EXPECT_EQ(b->lock(r.offset - 1, 1, true, false), os::OS_OK);
+    EXPECT_EQ(b->lock(r.offset + r.length, 1, true, false), os::OS_OK);
+    EXPECT_EQ(b->unlock(r.offset - 1, 1), os::OS_OK);
+    EXPECT_EQ(b->unlock(r.offset + r.length, 1), os::OS_OK);
+    ASSERT_EQ(a->unlock(r.offset, r.length), os::OS_OK);
+    EXPECT_EQ(b->lock(r.offset, 1, true, false), os::OS_OK);
+    EXPECT_EQ(b->unlock(r.offset, 1), os::OS_OK);
   }
   // Shared locks coexist and keep an exclusive one out.
-  ASSERT_EQ(a->lock(1000000000ull, 1, false, false), OS_OK);
-  EXPECT_EQ(b->lock(1000000000ull, 1, false, false), OS_OK);
-  EXPECT_EQ(b->unlock(1000000000ull, 1), OS_OK);
-  EXPECT_EQ(b->lock(1000000000ull, 1, true, false), OS_LOCK_VIOLATION);
+  ASSERT_EQ(a->lock(1000000000ull, 1, false, false), os::OS_OK);
+  EXPECT_EQ(b->lock(1000000000ull, 1, false, false), os::OS_OK);
+  EXPECT_EQ(b->unlock(1000000000ull, 1), os::OS_OK);
+  EXPECT_EQ(b->lock(1000000000ull, 1, true, false), os::OS_LOCK_VIOLATION);
   // A range this open does not hold is not released.
-  EXPECT_EQ(b->unlock(1000000000ull, 1), OS_LOCK_VIOLATION);
+  EXPECT_EQ(b->unlock(1000000000ull, 1), os::OS_LOCK_VIOLATION);
   // The locks of an open end with it.
-  EXPECT_EQ(a->close(), OS_OK);
-  EXPECT_EQ(b->lock(1000000000ull, 1, true, false), OS_OK);
+  EXPECT_EQ(a->close(), os::OS_OK);
+  EXPECT_EQ(b->lock(1000000000ull, 1, true, false), os::OS_OK);
 }
 
 TEST_F(Win32FileSystemTest, AWaitingLockIsGrantedWhenTheOtherLetsGo) {
   dir.write("t.ntx", "x");
   auto a = open("t.ntx", Access::ReadWrite, Share::Shared);
   auto b = open("t.ntx", Access::ReadWrite, Share::Shared);
-  ASSERT_EQ(a->lock(1000000000ull, 1, true, false), OS_OK);
+  ASSERT_EQ(a->lock(1000000000ull, 1, true, false), os::OS_OK);
   int granted = -1;
   std::thread waiter([&] { granted = b->lock(1000000000ull, 1, true, true); });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(granted, -1);  // still waiting
-  ASSERT_EQ(a->unlock(1000000000ull, 1), OS_OK);
+  ASSERT_EQ(a->unlock(1000000000ull, 1), os::OS_OK);
   waiter.join();
-  EXPECT_EQ(granted, OS_OK);
+  EXPECT_EQ(granted, os::OS_OK);
 }
 
 TEST_F(Win32FileSystemTest, CodePage852NamesReachTheDiskAsTheirLetters) {
   // "zażółć.txt" as the program writes it: code page 852 bytes.
   const std::string name = "za\xBE\xA2\x88\x86.txt";
   std::unique_ptr<os::File> f;
-  ASSERT_EQ(fs.create(name, Share::Exclusive, f), OS_OK);
+  ASSERT_EQ(fs.create(name, Share::Exclusive, f), os::OS_OK);
   EXPECT_EQ(f->write("abc", 3).bytes, 3);
-  ASSERT_EQ(f->close(), OS_OK);
+  ASSERT_EQ(f->close(), os::OS_OK);
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(L"za\u017C\u00F3\u0142\u0107.txt")));
 
   ASSERT_TRUE(std::filesystem::create_directory("sub"));
   std::vector<os::DirEntry> entries;
-  ASSERT_EQ(fs.list(".", entries), OS_OK);
+  ASSERT_EQ(fs.list(".", entries), os::OS_OK);
   ASSERT_EQ(entries.size(), 2u);
   std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.name < y.name; });
   EXPECT_EQ(entries[0].name, "sub");
@@ -238,19 +238,19 @@ TEST_F(Win32FileSystemTest, CodePage852NamesReachTheDiskAsTheirLetters) {
   EXPECT_FALSE(entries[1].isDirectory);
 
   std::vector<std::string> names;
-  ASSERT_EQ(fs.listNames("", names), OS_OK);
+  ASSERT_EQ(fs.listNames("", names), os::OS_OK);
   EXPECT_EQ(names.size(), 2u);
   os::FileInfo info;
-  ASSERT_EQ(fs.status(name, info), OS_OK);
+  ASSERT_EQ(fs.status(name, info), os::OS_OK);
   EXPECT_EQ(info.size, 3);
-  EXPECT_EQ(fs.rename(name, "plain.txt"), OS_OK);
+  EXPECT_EQ(fs.rename(name, "plain.txt"), os::OS_OK);
   EXPECT_EQ(dir.read("plain.txt"), "abc");
 }
 
 TEST_F(Win32FileSystemTest, RenameReplacesTheTarget) {
   dir.write("a.txt", "new");
   dir.write("b.txt", "old");
-  EXPECT_EQ(fs.rename("a.txt", "b.txt"), OS_OK);
+  EXPECT_EQ(fs.rename("a.txt", "b.txt"), os::OS_OK);
   EXPECT_EQ(dir.read("b.txt"), "new");
   EXPECT_FALSE(dir.exists("a.txt"));
 }
@@ -258,18 +258,18 @@ TEST_F(Win32FileSystemTest, RenameReplacesTheTarget) {
 TEST_F(Win32FileSystemTest, TemporaryFilesAreNewExclusiveAndNamedWithSlashes) {
   std::string path;
   std::unique_ptr<os::File> f;
-  ASSERT_EQ(fs.createTemp(path, f), OS_OK);
+  ASSERT_EQ(fs.createTemp(path, f), os::OS_OK);
   EXPECT_EQ(path.find('\\'), std::string::npos) << path;
   EXPECT_EQ(contents(*f), "");
   std::unique_ptr<os::File> other;
-  EXPECT_EQ(fs.open(path, Access::Read, Share::Shared, other), OS_SHARING_VIOLATION);
+  EXPECT_EQ(fs.open(path, Access::Read, Share::Shared, other), os::OS_SHARING_VIOLATION);
   EXPECT_EQ(f->write("spool", 5).bytes, 5);
-  ASSERT_EQ(f->close(), OS_OK);
+  ASSERT_EQ(f->close(), os::OS_OK);
   EXPECT_EQ(readFile(path), "spool");
-  EXPECT_EQ(fs.remove(path), OS_OK);
+  EXPECT_EQ(fs.remove(path), os::OS_OK);
 
   std::string second;
-  ASSERT_EQ(fs.createTemp(second, f), OS_OK);
+  ASSERT_EQ(fs.createTemp(second, f), os::OS_OK);
   EXPECT_NE(second, path);
   f->close();
   fs.remove(second);

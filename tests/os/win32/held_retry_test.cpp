@@ -102,7 +102,7 @@ TEST(HeldRetry, ADeleteOrRenameWaitsForAMomentsHolderToLetGo) {
   dir.write("zdublowa.prn", "report");
   {
     HeldForAMoment held(L"zdublowa.prn", 200);
-    EXPECT_EQ(fs.remove("zdublowa.prn"), OS_OK);
+    EXPECT_EQ(fs.remove("zdublowa.prn"), os::OS_OK);
   }
   EXPECT_FALSE(dir.exists("zdublowa.prn"));
 
@@ -111,7 +111,7 @@ TEST(HeldRetry, ADeleteOrRenameWaitsForAMomentsHolderToLetGo) {
   dir.write("racho.new", "new");
   {
     HeldForAMoment held(L"racho.ini", 200);
-    EXPECT_EQ(fs.rename("racho.new", "racho.ini"), OS_OK);
+    EXPECT_EQ(fs.rename("racho.new", "racho.ini"), os::OS_OK);
   }
   EXPECT_EQ(dir.read("racho.ini"), "new");
 }

@@ -39,7 +39,7 @@ TEST(Win32PrintSystem, APortIsWrittenStraightThroughUnchanged) {
 
   auto missing = os::defaultPrintSystem().openPort(dir.path() + "/nodir/port", oscode);
   EXPECT_EQ(missing, nullptr);
-  EXPECT_EQ(oscode, OS_PATH_NOT_FOUND);
+  EXPECT_EQ(oscode, os::OS_PATH_NOT_FOUND);
 }
 
 TEST(Win32PrintSystem, APrinterThatIsNotInstalledIsNeitherFoundNorReady) {

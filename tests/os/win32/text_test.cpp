@@ -67,14 +67,14 @@ TEST(Environment, TheComputerNameComesFromCOMPUTERNAMEInTheCodePage) {
   wchar_t old[256];
   const DWORD had = GetEnvironmentVariableW(L"COMPUTERNAME", old, 256);
   SetEnvironmentVariableW(L"COMPUTERNAME", L"KASA-\u0141\u00D3D\u0179");
-  EXPECT_EQ(computerName(), "KASA-\x9D\xE0" "D\x8D");
+  EXPECT_EQ(os::computerName(), "KASA-\x9D\xE0" "D\x8D");
   // Empty or unset: the system's own name.
   SetEnvironmentVariableW(L"COMPUTERNAME", nullptr);
   wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
   DWORD n = MAX_COMPUTERNAME_LENGTH + 1;
   ASSERT_TRUE(GetComputerNameW(name, &n));
-  EXPECT_EQ(computerName(), narrow(std::wstring(name, n)));
-  EXPECT_FALSE(computerName().empty());
+  EXPECT_EQ(os::computerName(), narrow(std::wstring(name, n)));
+  EXPECT_FALSE(os::computerName().empty());
   SetEnvironmentVariableW(L"COMPUTERNAME", had ? old : nullptr);
 }
 

@@ -1,10 +1,10 @@
-#include "os/memory_file_system.h"
+#include "os/portable/memory_file_system.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "os/positioned_file.h"
+#include "os/portable/positioned_file.h"
 
 namespace os {
 

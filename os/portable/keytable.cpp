@@ -1,4 +1,6 @@
-#include "os/keytable.h"
+#include "os/portable/keytable.h"
+
+namespace os {
 
 namespace {
 
@@ -43,3 +45,5 @@ int specialKeyCode(SpecialKey key, bool shift, bool ctrl, bool alt) {
   if (shift) return r.shift;
   return r.plain;
 }
+
+}  // namespace os

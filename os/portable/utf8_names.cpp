@@ -1,8 +1,8 @@
-#include "os/utf8_names.h"
+#include "os/portable/utf8_names.h"
 
 #include <algorithm>
 
-#include "os/glyphs.h"
+#include "os/portable/glyphs.h"
 
 namespace os {
 namespace {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace os {
+
 class KeyDecoder {
  public:
   // Appends bytes as read from the terminal.
@@ -27,3 +29,5 @@ class KeyDecoder {
 
 // Alt with a letter or digit (256 + the PC scan code: Alt+K 293); 0 if none.
 int altKey(char ch);
+
+}  // namespace os

@@ -1,6 +1,8 @@
-#include "os/printer_target.h"
+#include "os/portable/printer_target.h"
 
 #include "os/printing.h"
+
+namespace os {
 
 namespace {
 
@@ -43,3 +45,5 @@ PrinterTarget printerTarget(const std::string& name,
   t.path = name;
   return t;
 }
+
+}  // namespace os

@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+namespace os {
+
 struct PrinterTarget {
   enum Kind { Device, Queue, File };
   Kind kind = File;
@@ -23,3 +25,5 @@ struct PrinterTarget {
 // for names that are not ports and that a queue name may take.
 PrinterTarget printerTarget(const std::string& name,
                             const std::function<std::string(const std::string&)>& findQueue);
+
+}  // namespace os

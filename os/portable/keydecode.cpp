@@ -2,20 +2,22 @@
 // (ESC [ params final), SS3 sequences (ESC O final) and Esc before a key for
 // Alt. A special sequence is reduced to its plain form and looked up in one
 // table; its modifier parameter (2 shift, 3 alt, 5 ctrl, ...) then picks the
-// column of the key-code table (os/keytable.h). An Esc before a special sequence is Alt, as
+// column of the key-code table (os/portable/keytable.h). An Esc before a special sequence is Alt, as
 // rxvt sends it (Alt+F5 is ESC ESC [15~).
-#include "os/keydecode.h"
+#include "os/portable/keydecode.h"
 
 #include <cctype>
 
-#include "os/glyphs.h"
-#include "os/keytable.h"
+#include "os/portable/glyphs.h"
+#include "os/portable/keytable.h"
+
+namespace os {
 
 namespace {
 
 enum Key { UP, DOWN, RIGHT, LEFT, HOME, END, INS, DEL, PGUP, PGDN, BACKTAB,
            F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, NKEYS };
-// In the order of SpecialKey (os/keytable.h), whose codes they give.
+// In the order of SpecialKey (os/portable/keytable.h), whose codes they give.
 static_assert(int(BACKTAB) == int(SpecialKey::BackTab) && NKEYS == int(SpecialKey::F12) + 1);
 
 // The special keys as terminals send them without modifiers, after the ESC:
@@ -213,3 +215,5 @@ int KeyDecoder::next(bool pauseOver) {
   }
   return 0;
 }
+
+}  // namespace os

@@ -1,11 +1,13 @@
 // Code page 852 as the console font shows it: bytes 128-255 as their code
 // page characters (box drawing, Polish letters), bytes 1-31 and 127 as the
 // font's symbols, so no byte written to the screen acts as a control code.
-#include "os/glyphs.h"
+#include "os/portable/glyphs.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
+
+namespace os {
 
 namespace {
 
@@ -79,3 +81,5 @@ int cp852FromUnicode(char32_t cp) {
   if (it != table.end() && it->first == cp) return it->second;
   return -1;
 }
+
+}  // namespace os
