@@ -288,6 +288,7 @@ class FastRows {
     line_.resize(kLineStart.size() + code.size() + kArrow.size() + newCode.size() + tail.size());
     char* out = line_.data();
     for (std::string_view piece : {kLineStart, code, kArrow, newCode, tail}) {
+      if (piece.empty()) continue;  // an empty view may hold no pointer at all
       std::memcpy(out, piece.data(), piece.size());
       out += piece.size();
     }
