@@ -94,9 +94,10 @@ TIniFile* TIniFile::New(Runtime& rt, std::string_view fileName) {
   FileName = std::string(fileName);
   Contents.clear();
 
-  int h = FILE_X(rt, FileName) ? rt.files.open(FileName, FO_READ | FO_SHARED)
-                               : rt.files.create(FileName, /*shared=*/true);
-  if (h < 0) return this;  // unreadable or not creatable: empty contents
+  const Opened file = FILE_X(rt, FileName) ? rt.files.open(FileName, FO_READ | FO_SHARED)
+                                           : rt.files.create(FileName, /*shared=*/true);
+  if (!file) return this;  // unreadable or not creatable: empty contents
+  const int h = file.handle;
 
   // Blocks of 256 bytes, as the file has always been read; only the bytes
   // actually read count, so a short last block adds nothing of its own.
@@ -279,21 +280,22 @@ void UPDATEFILE_X(Runtime& rt, const TIniFile& ini) {
   // leaves the old file whole. The failure is reported; Retry writes again.
   const std::string temp = ini.FileName + ".new";
   for (;;) {
-    int h = rt.files.create(temp);
-    if (h < 0) return;  // cannot be created: nothing written, no message
+    const Opened made = rt.files.create(temp);
+    if (!made) return;  // cannot be created: nothing written, no message
+    const int h = made.handle;
     bool ok = rt.files.write(h, text.data(), int64_t(text.size())) == int64_t(text.size());
-    int oscode = rt.files.error();
-    if (ok && !rt.files.commit(h)) {
+    int oscode = rt.files.error();  // of the write, as FERROR gives it
+    if (FileStatus st = ok ? rt.files.commit(h) : FileStatus(); !st) {
       ok = false;
-      oscode = rt.files.error();
+      oscode = st.code();
     }
-    if (!rt.files.close(h) && ok) {
+    if (FileStatus st = rt.files.close(h); !st && ok) {
       ok = false;
-      oscode = rt.files.error();
+      oscode = st.code();
     }
-    if (ok && !rt.files.rename(temp, ini.FileName)) {
+    if (FileStatus st = ok ? rt.files.rename(temp, ini.FileName) : FileStatus(); !st) {
       ok = false;
-      oscode = rt.files.error();
+      oscode = st.code();
     }
     // The new name must outlive a power cut too; the rename is done, so a
     // directory that cannot be synced leaves nothing to undo or report.

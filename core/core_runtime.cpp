@@ -61,10 +61,10 @@ void CoreRuntime::noteInErrorLog(std::string_view text) noexcept {
   try {
     std::string line = logStamp(clock.now()) + "  " + std::string(text) + "\r\n";
     // Appended: error.log may already hold the report that ended the program.
-    int h = files.open("error.log", FO_READWRITE | FO_EXCLUSIVE);
-    if (h < 0 && files.error() == os::OS_NOT_FOUND) h = files.create("error.log");
+    Opened log = files.open("error.log", FO_READWRITE | FO_EXCLUSIVE);
+    if (log.code == os::OS_NOT_FOUND) log = files.create("error.log");
     bool logged = false;
-    if (h >= 0) {
+    if (const int h = log.handle; log) {
       logged = files.seek(h, 0, FS_END) >= 0 && files.write(h, line.data(), int64_t(line.size())) == int64_t(line.size());
       logged = files.close(h) && logged;
     }

@@ -72,17 +72,22 @@ os::File* Files::file(int h) {
   return open_[size_t(h)].get();
 }
 
-int Files::adopt(std::unique_ptr<os::File> file) {
+Opened Files::adopt(std::unique_ptr<os::File> file) {
   auto freeSlot = std::find(open_.begin(), open_.end(), nullptr);
   if (freeSlot == open_.end()) freeSlot = open_.insert(open_.end(), nullptr);
   *freeSlot = std::move(file);
   error_ = os::OS_OK;
-  return int(freeSlot - open_.begin());
+  return {int(freeSlot - open_.begin()), os::OS_OK};
 }
 
-bool Files::done(int code) {
+FileStatus Files::done(int code) {
   error_ = code;
-  return code == os::OS_OK;
+  return code;
+}
+
+Opened Files::failedOpen(int code) {
+  error_ = code;
+  return {-1, code};
 }
 
 bool Files::isFile(const std::string& path) const {
@@ -192,53 +197,45 @@ std::string Files::locate(std::string_view name) const {
   return def.empty() ? conv : joinPath(convert(def), conv);
 }
 
-int Files::open(std::string_view name, int mode) {
+Opened Files::open(std::string_view name, int mode) {
   std::string path = locate(name);
-  if (path.empty()) {
-    error_ = os::OS_NOT_FOUND;
-    return -1;
-  }
+  if (path.empty()) return failedOpen(os::OS_NOT_FOUND);
   std::unique_ptr<os::File> f;
-  if (!done(fs_.open(path, accessOf(mode), shareOf(mode), f))) return -1;
+  if (int code = fs_.open(path, accessOf(mode), shareOf(mode), f)) return failedOpen(code);
   return adopt(std::move(f));
 }
 
-int Files::create(std::string_view name, bool shared) {
+Opened Files::create(std::string_view name, bool shared) {
   std::string conv = convert(name);
-  if (conv.empty() || conv.back() == '/') {
-    error_ = os::OS_INVALID_NAME;
-    return -1;
-  }
+  if (conv.empty() || conv.back() == '/') return failedOpen(os::OS_INVALID_NAME);
   std::unique_ptr<os::File> f;
-  if (!done(fs_.create(resolve(conv), shared ? os::Share::Shared : os::Share::Exclusive, f))) return -1;
+  if (int code = fs_.create(resolve(conv), shared ? os::Share::Shared : os::Share::Exclusive, f))
+    return failedOpen(code);
   return adopt(std::move(f));
 }
 
-int Files::createNew(std::string_view name) {
+Opened Files::createNew(std::string_view name) {
   std::string conv = convert(name);
-  if (conv.empty() || conv.back() == '/') {
-    error_ = os::OS_INVALID_NAME;
-    return -1;
-  }
+  if (conv.empty() || conv.back() == '/') return failedOpen(os::OS_INVALID_NAME);
   std::unique_ptr<os::File> f;
-  if (!done(fs_.createNew(resolve(conv), os::Share::Exclusive, f))) return -1;
+  if (int code = fs_.createNew(resolve(conv), os::Share::Exclusive, f)) return failedOpen(code);
   return adopt(std::move(f));
 }
 
-bool Files::syncDirectoryOf(std::string_view name) {
+FileStatus Files::syncDirectoryOf(std::string_view name) {
   std::string path = resolve(convert(name));
   size_t slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
   return done(fs_.syncDirectory(dir));
 }
 
-int Files::createTemp(std::string& path) {
+Opened Files::createTemp(std::string& path) {
   std::unique_ptr<os::File> f;
-  if (!done(fs_.createTemp(path, f))) return -1;
+  if (int code = fs_.createTemp(path, f)) return failedOpen(code);
   return adopt(std::move(f));
 }
 
-bool Files::removeTemp(const std::string& path) { return done(fs_.remove(path)); }
+FileStatus Files::removeTemp(const std::string& path) { return done(fs_.remove(path)); }
 
 int64_t Files::read(int h, void* buf, int64_t n) {
   if (n <= 0) return 0;
@@ -249,13 +246,13 @@ int64_t Files::read(int h, void* buf, int64_t n) {
   return r.error && r.bytes == 0 ? -1 : r.bytes;
 }
 
-int64_t Files::readAt(int h, int64_t pos, void* buf, int64_t n) {
-  if (n <= 0) return 0;
+os::IoResult Files::readAt(int h, int64_t pos, void* buf, int64_t n) {
+  if (n <= 0) return {};
   os::File* f = file(h);
-  if (!f) return -1;
+  if (!f) return {0, error_};
   os::IoResult r = f->readAt(pos, buf, n);
   error_ = r.error;
-  return r.error && r.bytes == 0 ? -1 : r.bytes;
+  return r;
 }
 
 int64_t Files::write(int h, const void* buf, int64_t n) {
@@ -273,12 +270,12 @@ int64_t Files::write(int h, const void* buf, int64_t n) {
   return r.bytes;
 }
 
-int64_t Files::writeAt(int h, int64_t pos, const void* buf, int64_t n) {
+os::IoResult Files::writeAt(int h, int64_t pos, const void* buf, int64_t n) {
   os::File* f = file(h);
-  if (!f) return -1;
+  if (!f) return {0, error_};
   os::IoResult r = f->writeAt(pos, buf, n);
   error_ = r.error;
-  return r.bytes;
+  return r;
 }
 
 int64_t Files::seek(int h, int64_t offset, int from) {
@@ -289,41 +286,40 @@ int64_t Files::seek(int h, int64_t offset, int from) {
   return done(f->seek(offset, whence, pos)) ? pos : -1;
 }
 
-int64_t Files::size(int h) {
+os::IoResult Files::size(int h) {
   os::File* f = file(h);
-  if (!f) return -1;
+  if (!f) return {0, error_};
   int64_t size = 0;
-  return done(f->size(size)) ? size : -1;
+  const int code = f->size(size);
+  error_ = code;
+  return {code ? 0 : size, code};
 }
 
-bool Files::truncate(int h, int64_t length) {
+FileStatus Files::truncate(int h, int64_t length) {
   os::File* f = file(h);
-  return f && done(f->truncate(length));
+  return f ? done(f->truncate(length)) : FileStatus(error_);
 }
 
-bool Files::commit(int h) {
+FileStatus Files::commit(int h) {
   os::File* f = file(h);
-  return f && done(f->commit());
+  return f ? done(f->commit()) : FileStatus(error_);
 }
 
-bool Files::close(int h) {
+FileStatus Files::close(int h) {
   os::File* f = file(h);
-  if (!f) return false;
+  if (!f) return error_;
   int code = f->close();
   open_[size_t(h)].reset();
   return done(code);
 }
 
-bool Files::erase(std::string_view name) {
+FileStatus Files::erase(std::string_view name) {
   std::string conv = convert(name);
-  if (conv.empty()) {
-    error_ = os::OS_NOT_FOUND;
-    return false;
-  }
+  if (conv.empty()) return done(os::OS_NOT_FOUND);
   return done(fs_.remove(resolve(conv)));
 }
 
-bool Files::kindOf(std::string_view name, os::EntryKind& kind) {
+FileStatus Files::kindOf(std::string_view name, os::EntryKind& kind) {
   std::string conv = convert(name);
   if (conv.empty()) {
     kind = os::EntryKind::Missing;
@@ -332,7 +328,7 @@ bool Files::kindOf(std::string_view name, os::EntryKind& kind) {
   return done(fs_.entryKind(resolve(conv), kind));
 }
 
-bool Files::rename(std::string_view from, std::string_view to) {
+FileStatus Files::rename(std::string_view from, std::string_view to) {
   return done(fs_.rename(resolve(convert(from)), convert(to)));
 }
 
@@ -380,17 +376,17 @@ int Files::makeDirectory(std::string_view name) {
   return fs_.makeDirectory(path);
 }
 
-bool Files::lock(int h, uint64_t offset, uint64_t length, bool exclusive, bool wait) {
+FileStatus Files::lock(int h, uint64_t offset, uint64_t length, bool exclusive, bool wait) {
   for (int pause = 1;; pause = std::min(2 * pause, kLockPauseMaxMs)) {
     // Looked up at every try: the waiter runs the program's code.
     os::File* f = file(h);
-    if (!f) return false;
+    if (!f) return error_;
     const int code = f->lock(offset, length, exclusive, false);
     if (code != os::OS_LOCK_VIOLATION || !wait || !waiter_(pause)) return done(code);
   }
 }
 
-bool Files::unlock(int h, uint64_t offset, uint64_t length) {
+FileStatus Files::unlock(int h, uint64_t offset, uint64_t length) {
   os::File* f = file(h);
-  return f && done(f->unlock(offset, length));
+  return f ? done(f->unlock(offset, length)) : FileStatus(error_);
 }

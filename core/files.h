@@ -19,7 +19,12 @@
 // elsewhere survives. Byte-range locks belong to one open, so two opens of
 // one file in one process hold separate locks, as two work areas must.
 //
-// Errors are DOS-style codes (os/oscodes.h) kept for error() after each call.
+// Every operation answers its own outcome: the handle or the DOS-style code
+// (os/oscodes.h) of its failure, so a caller never has to ask afterwards,
+// when something in between may have touched a file. The sequential
+// transfers (read, write, seek) answer a count as FREAD, FWRITE and FSEEK
+// do; error() keeps the code of the last call that touched a file, as FERROR
+// gives it.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +56,39 @@ enum FileSeek : int { FS_SET = 0, FS_RELATIVE = 1, FS_END = 2 };
 
 using DirEntry = os::DirEntry;
 
+// The outcome of a file operation: 0 when it succeeded, else the DOS-style
+// code of its failure.
+class FileStatus {
+ public:
+  constexpr FileStatus(int code = os::OS_OK) : code_(code) {}
+  explicit operator bool() const { return code_ == os::OS_OK; }
+  bool ok() const { return code_ == os::OS_OK; }
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// The code of a transfer that moved fewer bytes than asked: its own, or
+// OS_GENERAL when the system named none (the file shrank meanwhile).
+inline int shortfallCode(const os::IoResult& r) { return r.error ? r.error : os::OS_GENERAL; }
+// Success when a transfer moved all `want` bytes.
+inline FileStatus transferred(const os::IoResult& r, int64_t want) {
+  return r.bytes == want ? FileStatus() : FileStatus(shortfallCode(r));
+}
+
+// The size that size() answered, -1 when the system could not tell.
+inline int64_t sizeOrNone(const os::IoResult& size) { return size.error ? -1 : size.bytes; }
+
+// What an operation that opens a file answers: a handle >= 0, or -1 and
+// the code of the failure.
+struct Opened {
+  int handle = -1;
+  int code = os::OS_OK;
+  explicit operator bool() const { return handle >= 0; }
+  bool ok() const { return handle >= 0; }
+};
+
 class Files {
  public:
   explicit Files(const Settings& settings, os::FileSystem& fs = os::defaultFileSystem());
@@ -69,41 +107,43 @@ class Files {
   // or the name in the default directory when found nowhere.
   std::string locate(std::string_view name) const;
 
-  // FOPEN: handle >= 0, or -1 with error() set. Looks the name up with locate().
-  int open(std::string_view name, int mode);
+  // FOPEN. Looks the name up with locate().
+  Opened open(std::string_view name, int mode);
   // FCREATE: creates or empties the file, opened read-write and exclusive
   // unless `shared`. Does not look along the search path.
-  int create(std::string_view name, bool shared = false);
+  Opened create(std::string_view name, bool shared = false);
   // Creates a file that must not exist yet (error 80 when it does), opened
   // read-write and exclusive. Does not look along the search path.
-  int createNew(std::string_view name);
+  Opened createNew(std::string_view name);
   // Makes the entries of the directory that holds `name` (after conversion)
   // durable: a file created or deleted there survives a power cut.
-  bool syncDirectoryOf(std::string_view name);
+  FileStatus syncDirectoryOf(std::string_view name);
   // Creates a new file that does not exist yet in the system's temporary
   // directory; its path goes to `path`.
-  int createTemp(std::string& path);
+  Opened createTemp(std::string& path);
   // Deletes a file made by createTemp(); the path is taken as it is, without
   // the name conversion (the random part of the name has capitals).
-  bool removeTemp(const std::string& path);
+  FileStatus removeTemp(const std::string& path);
 
   int64_t read(int h, void* buf, int64_t n);          // bytes read, -1 on error
-  int64_t readAt(int h, int64_t pos, void* buf, int64_t n);
   int64_t write(int h, const void* buf, int64_t n);   // bytes written; n == 0 cuts the file at the position
-  int64_t writeAt(int h, int64_t pos, const void* buf, int64_t n);
   int64_t seek(int h, int64_t offset, int from);      // new position, -1 on error
-  int64_t size(int h);                                // -1 on error
-  bool truncate(int h, int64_t length);
-  bool commit(int h);                                 // data on the disk, not only in the cache
-  bool close(int h);
+  // Positional transfers: the bytes moved, and the code when fewer than asked
+  // (0 with fewer bytes read is the end of the file).
+  os::IoResult readAt(int h, int64_t pos, void* buf, int64_t n);
+  os::IoResult writeAt(int h, int64_t pos, const void* buf, int64_t n);
+  os::IoResult size(int h);                           // the size in `bytes`
+  FileStatus truncate(int h, int64_t length);
+  FileStatus commit(int h);                           // data on the disk, not only in the cache
+  FileStatus close(int h);
 
-  // FERASE: false with error() set; a file held open elsewhere answers 32.
-  bool erase(std::string_view name);
-  bool rename(std::string_view from, std::string_view to);
+  // FERASE: a file held open elsewhere answers 32.
+  FileStatus erase(std::string_view name);
+  FileStatus rename(std::string_view from, std::string_view to);
   // What the entry of that name (found as erase() finds it) is by itself,
-  // a link not followed: Missing when there is none. False with error() set
-  // when the system cannot tell.
-  bool kindOf(std::string_view name, os::EntryKind& kind);
+  // a link not followed: Missing when there is none. A failure when the
+  // system cannot tell.
+  FileStatus kindOf(std::string_view name, os::EntryKind& kind);
 
   // FILE(): true when a file (not a directory) of that name exists; wildcards
   // * and ? match within the directory. Empty names, names of 255 or more
@@ -127,8 +167,8 @@ class Files {
   // kLockPauseMaxMs), until it is granted or the waiter gives up (33) or
   // ends the program. The system is never left to wait by itself: a lock it
   // waits for could not be ended by the break key or a closed window.
-  bool lock(int h, uint64_t offset, uint64_t length, bool exclusive, bool wait);
-  bool unlock(int h, uint64_t offset, uint64_t length);
+  FileStatus lock(int h, uint64_t offset, uint64_t length, bool exclusive, bool wait);
+  FileStatus unlock(int h, uint64_t offset, uint64_t length);
 
   // Between two tries of a waiting lock: pauses about `ms` milliseconds and
   // answers whether to try again. It may also end the program (a user break
@@ -138,15 +178,16 @@ class Files {
   void setLockWaiter(LockWaiter waiter) { waiter_ = std::move(waiter); }
   static constexpr int kLockPauseMaxMs = 50;
 
-  // The code of the last failed operation (FERROR), 0 after success.
+  // The code of the last call that touched a file (FERROR), 0 after success.
   int error() const { return error_; }
 
  private:
   // The open file of a handle; nullptr (with error 6 set) for a bad one.
   os::File* file(int h);
-  int adopt(std::unique_ptr<os::File> file);
-  // Answers `ok`, setting error() from `code` (0 on success).
-  bool done(int code);
+  Opened adopt(std::unique_ptr<os::File> file);
+  // Keeps `code` for error() and answers it.
+  FileStatus done(int code);
+  Opened failedOpen(int code);
   bool isFile(const std::string& path) const;
   std::string findAlongPath(std::string_view converted, bool wantDirsToo) const;
 
@@ -163,6 +204,7 @@ class FileHandle {
  public:
   FileHandle() = default;
   FileHandle(Files& files, int h) : files_(&files), h_(h) {}
+  FileHandle(Files& files, Opened opened) : files_(&files), h_(opened.handle) {}
   ~FileHandle() { close(); }
   FileHandle(FileHandle&& o) noexcept : files_(o.files_), h_(o.release()) {}
   FileHandle& operator=(FileHandle&& o) noexcept {
@@ -178,9 +220,9 @@ class FileHandle {
 
   int get() const { return h_; }
   bool ok() const { return h_ >= 0; }
-  // Closes now; true when there was nothing to close.
-  bool close() {
-    if (h_ < 0 || !files_) return true;
+  // Closes now; success when there was nothing to close.
+  FileStatus close() {
+    if (h_ < 0 || !files_) return {};
     int h = release();
     return files_->close(h);
   }

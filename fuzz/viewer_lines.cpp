@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file[i] == '\r' && file[i + 1] == '\n') starts.push_back(int64_t(i) + 2);
 
   untilProgramEnd([&] {
-    const int h = rt.files.open("r.prn", FO_READ);
+    const int h = rt.files.open("r.prn", FO_READ).handle;
     check(h >= 0);
     // Forwards to the end: every read moves.
     int64_t pos = 0;

@@ -252,7 +252,7 @@ std::string TWORZ_PDF(Runtime& rt, std::string_view namePart) {
   const std::string report = rt.var("PLIK").str();
   FileHandle file(rt.files, rt.files.open(report, FO_READ));
   const int h = file.get();
-  const int64_t size = h >= 0 ? rt.files.size(h) : 0;
+  const int64_t size = h >= 0 ? sizeOrNone(rt.files.size(h)) : 0;
   if (h >= 0) rt.files.seek(h, 0, FS_SET);
 
   SET(rt, SET_CONSOLE, Value(false));

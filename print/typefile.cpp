@@ -59,10 +59,10 @@ int openTypeFile(Runtime& rt, const Value& fileName) {
   for (;;) {
     // Read-only: printing never writes the report, and a report the user may
     // only read prints as well.
-    int h = rt.files.open(name, FO_READ | FO_SHARED);
-    if (h >= 0) return h;
+    const Opened opened = rt.files.open(name, FO_READ | FO_SHARED);
+    if (opened) return opened.handle;
     if (rt.raise({.subsystem = "BASE", .gencode = EG_OPEN, .subcode = 2011, .description = "Open Error: " + name,
-                  .oscode = rt.files.error(), .canRetry = true, .canDefault = true}) != ErrorAction::Retry)
+                  .oscode = opened.code, .canRetry = true, .canDefault = true}) != ErrorAction::Retry)
       return -1;
   }
 }

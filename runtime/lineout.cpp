@@ -21,8 +21,8 @@ class FileSink : public PrinterSink {
   bool close() override {
     if (h_ < 0) return true;
     bool ok = drain();
-    if (!files_.close(h_)) {
-      if (ok) error_ = files_.error();
+    if (FileStatus st = files_.close(h_); !st) {
+      if (ok) error_ = st.code();
       ok = false;
     }
     h_ = -1;
@@ -54,17 +54,17 @@ std::unique_ptr<PrinterSink> openPlainPrinterFile(CoreRuntime& rt, const std::st
   size_t slash = fname.find_last_of("\\/");
   size_t dot = fname.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) fname += ".prn";
-  int h = -1;
+  Opened file;
   if (append) {
-    h = rt.files.open(fname, FO_READWRITE | FO_EXCLUSIVE);
-    if (h >= 0) rt.files.seek(h, 0, FS_END);
+    file = rt.files.open(fname, FO_READWRITE | FO_EXCLUSIVE);
+    if (file) rt.files.seek(file.handle, 0, FS_END);
   }
-  if (h < 0) h = rt.files.create(fname);
-  if (h < 0) {
-    oscode = rt.files.error();
+  if (!file) file = rt.files.create(fname);
+  if (!file) {
+    oscode = file.code;
     return nullptr;
   }
-  return std::make_unique<FileSink>(rt.files, h);
+  return std::make_unique<FileSink>(rt.files, file.handle);
 }
 
 LineOutput::LineOutput() : opener_(&openPlainPrinterFile) {}

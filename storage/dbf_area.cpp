@@ -109,9 +109,10 @@ bool DbfArea::open(const OpenInfo& info) {
   std::string path = rt_.files.locate(name);
   int mode = (readOnly_ ? FO_READ : FO_READWRITE) | (shared_ ? FO_DENYNONE : FO_EXCLUSIVE);
   for (;;) {
-    data_ = rt_.files.open(path, mode);
-    if (data_ >= 0) break;
-    int code = rt_.files.error();
+    const Opened opened = rt_.files.open(path, mode);
+    data_ = opened.handle;
+    if (opened) break;
+    int code = opened.code;
     if (code == 0) return false;
     // Access denied counts as held by another program: the job passes such a
     // table over quietly, and the commands that follow on the empty area
@@ -133,7 +134,7 @@ bool DbfArea::open(const OpenInfo& info) {
   }
   // A shared table that reaches its lock positions would lock its own
   // records (storage/dbf_lockscheme.h): it is not shared at all.
-  if (shared_ && !clearOfLocks(rt_.files.size(data_))) {
+  if (shared_ && !clearOfLocks(sizeOrNone(rt_.files.size(data_)))) {
     report(EG_LOCK, EDB_LOCK, name, 0, false, true);
     rt_.files.close(data_);
     data_ = -1;
@@ -165,8 +166,7 @@ bool DbfArea::open(const OpenInfo& info) {
 // also offers the retry; here only what was read is taken over.
 bool DbfArea::readHeader() {
   uint8_t buf[dbf::kHeaderSize];
-  int64_t got = rt_.files.readAt(data_, 0, buf, sizeof buf);
-  if (got != int64_t(sizeof buf) || !dbf::knownVersion(buf[0])) return false;
+  if (rt_.files.readAt(data_, 0, buf, sizeof buf).bytes != int64_t(sizeof buf) || !dbf::knownVersion(buf[0])) return false;
   dbf::Header h = dbf::Header::decode(buf);
   lastUpdate_ = {h.year, h.month, h.day};
   structural_ = (h.flags & 1) != 0;
@@ -188,7 +188,8 @@ bool DbfArea::buildLayout() {
   fields_.clear();
   size_t n = hdrLen_ >= dbf::kHeaderSize ? (hdrLen_ - dbf::kHeaderSize) / dbf::kDescriptorSize : 0;
   std::vector<uint8_t> desc(n * dbf::kDescriptorSize);
-  if (n > 0 && rt_.files.readAt(data_, dbf::kHeaderSize, desc.data(), int64_t(desc.size())) != int64_t(desc.size()))
+  if (n > 0 &&
+      rt_.files.readAt(data_, dbf::kHeaderSize, desc.data(), int64_t(desc.size())).bytes != int64_t(desc.size()))
     return false;
   uint32_t offset = 1;
   bool memo = false;
@@ -227,9 +228,9 @@ void DbfArea::makeBlank() {
 }
 
 bool DbfArea::recount() {
-  int64_t size = rt_.files.size(data_);
-  if (size < 0) return false;
-  uint64_t n = uint64_t(size) > hdrLen_ ? (uint64_t(size) - hdrLen_) / recLen_ : 0;
+  const os::IoResult size = rt_.files.size(data_);
+  if (size.error) return false;
+  uint64_t n = uint64_t(size.bytes) > hdrLen_ ? (uint64_t(size.bytes) - hdrLen_) / recLen_ : 0;
   // The phantom record's number must stay representable.
   count_ = n >= 0xFFFFFFFFu ? 0xFFFFFFFEu : uint32_t(n);
   return true;
@@ -247,9 +248,10 @@ bool DbfArea::create(const OpenInfo& info) {
     path = def + (last == '\\' || last == '/' || last == ':' ? "" : "\\") + name;
   }
   for (;;) {
-    data_ = rt_.files.create(path, false);
-    if (data_ >= 0) break;
-    if (report(EG_CREATE, EDB_CREATE, name, rt_.files.error(), true, true) != ErrorAction::Retry) return false;
+    const Opened made = rt_.files.create(path, false);
+    data_ = made.handle;
+    if (made) break;
+    if (report(EG_CREATE, EDB_CREATE, name, made.code, true, true) != ErrorAction::Retry) return false;
   }
   dataName_ = rt_.files.resolve(rt_.files.convert(path));
 
@@ -288,8 +290,10 @@ bool DbfArea::create(const OpenInfo& info) {
     return false;
   };
   if (!writeHeader()) return fail();
-  if (rt_.files.writeAt(data_, dbf::kHeaderSize, desc.data(), int64_t(desc.size())) != int64_t(desc.size())) {
-    report(EG_WRITE, EDB_WRITE, dataName_, rt_.files.error());
+  if (FileStatus st = transferred(rt_.files.writeAt(data_, dbf::kHeaderSize, desc.data(), int64_t(desc.size())),
+                                  int64_t(desc.size()));
+      !st) {
+    report(EG_WRITE, EDB_WRITE, dataName_, st.code());
     return fail();
   }
   if (hasMemo_) {
@@ -381,19 +385,20 @@ bool DbfArea::writeHeader() {
     if (!writeBackBlocks()) return false;
     int64_t end = int64_t(hdrLen_) + int64_t(count_) * recLen_;
     uint8_t eofByte = dbf::kEofByte;
-    if (rt_.files.writeAt(data_, end, &eofByte, 1) != 1 || !rt_.files.truncate(data_, end + 1)) {
-      report(EG_WRITE, EDB_WRITE, dataName_, rt_.files.error());
+    FileStatus st = transferred(rt_.files.writeAt(data_, end, &eofByte, 1), 1);
+    if (st) st = rt_.files.truncate(data_, end + 1);
+    if (!st) {
+      report(EG_WRITE, EDB_WRITE, dataName_, st.code());
       return false;
     }
   }
   h.recordCount = count_;
   uint8_t buf[dbf::kHeaderSize];
   h.encode(buf);
-  bool written = rt_.files.writeAt(data_, 0, buf, sizeof buf) == int64_t(sizeof buf);
-  int oscode = rt_.files.error();
+  const FileStatus written = transferred(rt_.files.writeAt(data_, 0, buf, sizeof buf), int64_t(sizeof buf));
   if (tookHeaderLock) rawLock(LockAction::UnlockHeader, 0);
   if (!written) {
-    report(EG_WRITE, EDB_WRITE, dataName_, oscode);
+    report(EG_WRITE, EDB_WRITE, dataName_, written.code());
     return false;
   }
   lastUpdate_ = {h.year, h.month, h.day};
@@ -415,12 +420,12 @@ bool DbfArea::flush() {
 
 bool DbfArea::commitData() {
   bool ok = true;
-  if (dataWritten_ && !rt_.files.commit(data_)) {
-    report(EG_WRITE, EDB_WRITE, dataName_, rt_.files.error());
+  if (FileStatus st = dataWritten_ ? rt_.files.commit(data_) : FileStatus(); !st) {
+    report(EG_WRITE, EDB_WRITE, dataName_, st.code());
     ok = false;
   }
-  if (memoWritten_ && memo_ >= 0 && !rt_.files.commit(memo_)) {
-    report(EG_WRITE, EDB_WRITE, memoName_, rt_.files.error());
+  if (FileStatus st = memoWritten_ && memo_ >= 0 ? rt_.files.commit(memo_) : FileStatus(); !st) {
+    report(EG_WRITE, EDB_WRITE, memoName_, st.code());
     ok = false;
   }
   dataWritten_ = memoWritten_ = false;
@@ -443,8 +448,8 @@ bool DbfArea::close() {
   detachJournal(ok);
   changed_ = appended_ = false;
   // A close can be where the system tells of writes it could not carry out.
-  if (!rt_.files.close(data_) && !readOnly_) {
-    report(EG_WRITE, EDB_WRITE, dataName_, rt_.files.error());
+  if (FileStatus st = rt_.files.close(data_); !st && !readOnly_) {
+    report(EG_WRITE, EDB_WRITE, dataName_, st.code());
     ok = false;
   }
   data_ = -1;
@@ -509,7 +514,7 @@ bool DbfArea::drop(std::string_view name) {
   if (name.empty()) return false;
   std::string n(name);
   if (!hasExtension(n)) n += tableExt();
-  return rt_.files.erase(n);
+  return rt_.files.erase(n).ok();
 }
 
 bool DbfArea::exists(std::string_view name, bool& out) {

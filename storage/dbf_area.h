@@ -28,6 +28,8 @@
 #include "storage/dbf_blocks.h"
 #include "storage/workarea.h"
 
+class FileStatus;
+
 class BlockJournal;
 
 class DbfArea : public WorkArea {
@@ -151,6 +153,8 @@ class DbfArea : public WorkArea {
   void refreshAfterLock();
   // Whether a table `end` bytes long lies wholly below the lowest lock
   // position of its scheme (false for a size that could not be read).
+  // rawLock() with the system's code of a refusal.
+  FileStatus lockRange(LockAction action, uint32_t record);
   bool clearOfLocks(int64_t end) const;
   // Puts a record's bytes into the buffer as if the table stood on record n;
   // the index build reads the file itself in large chunks.

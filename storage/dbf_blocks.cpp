@@ -167,13 +167,14 @@ bool RecordBlocks::readTail(Block& b, uint32_t count) {
   const uint32_t want = uint32_t(std::min<uint64_t>(per_, count - before));
   if (b.count >= want) return true;
   const int64_t bytes = int64_t(want - b.count) * recLen_;
-  int64_t got = files_.readAt(handle_, offsetOf(b.number, b.count), b.bytes + size_t(b.count) * recLen_, bytes);
-  if (got < 0) {
-    error_ = files_.error();
+  const os::IoResult got =
+      files_.readAt(handle_, offsetOf(b.number, b.count), b.bytes + size_t(b.count) * recLen_, bytes);
+  if (got.error && got.bytes == 0) {
+    error_ = got.error;
     return false;
   }
-  b.count += uint32_t(got / recLen_);
-  if (got < bytes) error_ = files_.error();
+  b.count += uint32_t(got.bytes / recLen_);
+  if (got.bytes < bytes) error_ = got.error;
   return true;
 }
 
@@ -231,9 +232,10 @@ bool RecordBlocks::writeBack() {
 
 bool RecordBlocks::writeBlock(Block& b) {
   const int64_t bytes = int64_t(b.dirtyLast - b.dirtyFirst + 1) * recLen_;
-  if (files_.writeAt(handle_, offsetOf(b.number, b.dirtyFirst), b.bytes + size_t(b.dirtyFirst) * recLen_,
-                     bytes) != bytes) {
-    error_ = files_.error();
+  const os::IoResult wrote =
+      files_.writeAt(handle_, offsetOf(b.number, b.dirtyFirst), b.bytes + size_t(b.dirtyFirst) * recLen_, bytes);
+  if (wrote.bytes != bytes) {
+    error_ = wrote.error;
     return false;
   }
   b.dirty = false;

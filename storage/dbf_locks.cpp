@@ -20,20 +20,23 @@ bool contains(const std::vector<uint32_t>& list, uint32_t n) {
 
 }  // namespace
 
-bool DbfArea::rawLock(LockAction action, uint32_t record) {
-  if (!shared_) return true;
+bool DbfArea::rawLock(LockAction action, uint32_t record) { return lockRange(action, record).ok(); }
+
+FileStatus DbfArea::lockRange(LockAction action, uint32_t record) {
+  if (!shared_) return {};
   dbf::LockScheme scheme(lockScheme_, structural_, hdrLen_, recLen_);
-  if (!scheme.valid() || data_ < 0) return false;
+  if (!scheme.valid() || data_ < 0) return os::OS_GENERAL;
   Files& files = rt_.files;
   switch (action) {
     case LockAction::LockFile: {
-      if (fileLocked_) return true;
+      if (fileLocked_) return {};
       dbf::LockRange r = scheme.file();
-      fileLocked_ = files.lock(data_, r.offset, r.length, true, false);
-      return fileLocked_;
+      FileStatus st = files.lock(data_, r.offset, r.length, true, false);
+      fileLocked_ = st.ok();
+      return st;
     }
     case LockAction::UnlockFile: {
-      if (!fileLocked_) return true;
+      if (!fileLocked_) return {};
       dbf::LockRange r = scheme.file();
       fileLocked_ = false;
       return files.unlock(data_, r.offset, r.length);
@@ -42,26 +45,27 @@ bool DbfArea::rawLock(LockAction action, uint32_t record) {
     case LockAction::UnlockRecord: {
       // Inside the file lock every record is ours already; unlocking one
       // there would cut a hole into the file lock.
-      if (fileLocked_) return true;
-      if (record == 0) return false;
+      if (fileLocked_) return {};
+      if (record == 0) return os::OS_GENERAL;
       dbf::LockRange r = scheme.record(record);
       return action == LockAction::LockRecord ? files.lock(data_, r.offset, r.length, true, false)
-                                   : files.unlock(data_, r.offset, r.length);
+                                              : files.unlock(data_, r.offset, r.length);
     }
     case LockAction::LockHeader: {
-      if (headerLocked_) return true;
+      if (headerLocked_) return {};
       dbf::LockRange r = scheme.header();
-      headerLocked_ = files.lock(data_, r.offset, r.length, true, true);
-      return headerLocked_;
+      FileStatus st = files.lock(data_, r.offset, r.length, true, true);
+      headerLocked_ = st.ok();
+      return st;
     }
     case LockAction::UnlockHeader: {
-      if (!headerLocked_) return true;
+      if (!headerLocked_) return {};
       dbf::LockRange r = scheme.header();
       headerLocked_ = false;
       return files.unlock(data_, r.offset, r.length);
     }
     default:
-      return false;
+      return os::OS_GENERAL;
   }
 }
 

@@ -37,8 +37,8 @@ bool DbfArea::readRecord() {
   if (shared_) {
     // Others may change any record: read it fresh, alone.
     int64_t pos = int64_t(hdrLen_) + int64_t(n - 1) * recLen_;
-    if (rt_.files.readAt(data_, pos, rec_.data(), recLen_) != recLen_) {
-      report(EG_READ, EDB_READ, dataName_, rt_.files.error());
+    if (os::IoResult r = rt_.files.readAt(data_, pos, rec_.data(), recLen_); r.bytes != recLen_) {
+      report(EG_READ, EDB_READ, dataName_, r.error);
       return false;
     }
   } else {
@@ -75,8 +75,8 @@ const uint8_t* DbfArea::recordBytes() {
 bool DbfArea::writeRecord() {
   if (shared_) {
     int64_t pos = int64_t(hdrLen_) + int64_t(recNo_ - 1) * recLen_;
-    if (rt_.files.writeAt(data_, pos, rec_.data(), recLen_) != recLen_) {
-      report(EG_WRITE, EDB_WRITE, dataName_, rt_.files.error());
+    if (os::IoResult r = rt_.files.writeAt(data_, pos, rec_.data(), recLen_); r.bytes != recLen_) {
+      report(EG_WRITE, EDB_WRITE, dataName_, r.error);
       return false;
     }
     dataWritten_ = true;
@@ -276,8 +276,8 @@ bool DbfArea::append(bool releaseLocks) {
     // Appends of all sharers are serialised by the header lock: the new
     // record's number is only ours once the count is taken under it and the
     // record is locked.
-    if (!rawLock(LockAction::LockHeader, 0)) {
-      report(EG_APPENDLOCK, EDB_APPENDLOCK, dataName_, rt_.files.error(), false, true);
+    if (FileStatus st = lockRange(LockAction::LockHeader, 0); !st) {
+      report(EG_APPENDLOCK, EDB_APPENDLOCK, dataName_, st.code(), false, true);
       return false;
     }
     recount();

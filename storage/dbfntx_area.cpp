@@ -70,7 +70,7 @@ void DbfNtxArea::closeOrders(bool park) {
       parked_.fileName = o.index->fileName();
       parked_.keyText = o.index->keyText();
       parked_.header = pg.header();
-      parked_.size = rt_.files.size(pg.handle());
+      parked_.size = sizeOrNone(rt_.files.size(pg.handle()));
       parked_.answers = std::move(o.answers);
     }
     if (o.index) o.index->close();
@@ -333,7 +333,7 @@ bool DbfNtxArea::orderListAdd(std::string_view name) {
   if (parked_.answers && idx->fileName() == parked_.fileName && idx->keyText() == parked_.keyText &&
       h.signature == was.signature && h.counter == was.counter && h.root == was.root &&
       h.freeHead == was.freeHead && h.keyLength == was.keyLength && !h.unique && !h.descending && !h.custom &&
-      !h.hasFor() && rt_.files.size(idx->pager().handle()) == parked_.size && type == 'C')
+      !h.hasFor() && parked_.size >= 0 && sizeOrNone(rt_.files.size(idx->pager().handle())) == parked_.size && type == 'C')
     o.answers = std::move(parked_.answers);
   parked_ = ParkedAnswers{};
   o.index = std::move(idx);
@@ -432,8 +432,9 @@ bool DbfNtxArea::build(Order& o, const OrderCreateInfo& info, ntx::KeyDesc desc,
   for (uint32_t first = 1; first <= count_ && count_ != 0; first += per) {
     uint32_t k = std::min<uint32_t>(per, count_ - first + 1);
     int64_t want = int64_t(k) * recLen_;
-    if (rt_.files.readAt(data_, int64_t(hdrLen_) + int64_t(first - 1) * recLen_, chunk.data(), want) != want) {
-      report(EG_READ, EDB_READ, dataName_, rt_.files.error());
+    const os::IoResult read = rt_.files.readAt(data_, int64_t(hdrLen_) + int64_t(first - 1) * recLen_, chunk.data(), want);
+    if (read.bytes != want) {
+      report(EG_READ, EDB_READ, dataName_, read.error);
       return abandon();
     }
     for (uint32_t i = 0; i < k; ++i) {

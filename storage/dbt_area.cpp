@@ -29,10 +29,10 @@ uint8_t DbtArea::headerVersion() const {
 bool DbtArea::openMemoFile() {
   int mode = (readOnly_ ? FO_READ : FO_READWRITE) | (shared_ ? FO_DENYNONE : FO_EXCLUSIVE);
   for (;;) {
-    memo_ = rt_.files.open(memoName_, mode);
-    if (memo_ >= 0) break;
-    int code = rt_.files.error();
-    if (report(EG_OPEN, EDB_OPEN, memoName_, code, true, true) != ErrorAction::Retry) return false;
+    const Opened opened = rt_.files.open(memoName_, mode);
+    memo_ = opened.handle;
+    if (opened) break;
+    if (report(EG_OPEN, EDB_OPEN, memoName_, opened.code, true, true) != ErrorAction::Retry) return false;
   }
   memoBlockSize_ = kBlockSize;
   memoWritten_ = false;
@@ -41,16 +41,19 @@ bool DbtArea::openMemoFile() {
 
 bool DbtArea::createMemoFile() {
   for (;;) {
-    memo_ = rt_.files.create(memoName_, false);
-    if (memo_ >= 0) break;
-    if (report(EG_CREATE, EDB_CREATE, memoName_, rt_.files.error(), true, false) != ErrorAction::Retry)
+    const Opened made = rt_.files.create(memoName_, false);
+    memo_ = made.handle;
+    if (made) break;
+    if (report(EG_CREATE, EDB_CREATE, memoName_, made.code, true, false) != ErrorAction::Retry)
       return false;
   }
   memoBlockSize_ = kBlockSize;
   uint8_t first[kBlockSize] = {};
   le::put32(first, 1);
-  if (rt_.files.writeAt(memo_, 0, first, kBlockSize) != kBlockSize || !rt_.files.truncate(memo_, kBlockSize)) {
-    report(EG_WRITE, EDB_WRITE, memoName_, rt_.files.error());
+  FileStatus st = transferred(rt_.files.writeAt(memo_, 0, first, kBlockSize), kBlockSize);
+  if (st) st = rt_.files.truncate(memo_, kBlockSize);
+  if (!st) {
+    report(EG_WRITE, EDB_WRITE, memoName_, st.code());
     closeMemoFile();
     return false;
   }
@@ -64,7 +67,7 @@ void DbtArea::memoLock(bool exclusive) {
   // refusal is no contention but a handle that cannot take the lock, or a
   // wait given up while the program ends, and the text is then used
   // unlocked.
-  memoLocked_ = rt_.files.lock(memo_, 0, 1, exclusive, true);
+  memoLocked_ = rt_.files.lock(memo_, 0, 1, exclusive, true).ok();
 }
 
 void DbtArea::memoUnlock() {
@@ -105,11 +108,12 @@ bool DbtArea::scanText(uint64_t block, std::string* text, uint64_t& length) {
   std::vector<uint8_t> piece(kBlockSize);
   int64_t pos = int64_t(block * kBlockSize);
   for (;;) {
-    int64_t got = rt_.files.readAt(memo_, pos, piece.data(), int64_t(piece.size()));
-    if (got < 0) {
-      report(EG_READ, EDB_READ, memoName_, rt_.files.error());
+    const os::IoResult read = rt_.files.readAt(memo_, pos, piece.data(), int64_t(piece.size()));
+    if (read.error && read.bytes == 0) {
+      report(EG_READ, EDB_READ, memoName_, read.error);
       return false;
     }
+    const int64_t got = read.bytes;
     const uint8_t* end = static_cast<const uint8_t*>(std::memchr(piece.data(), kTextEnd, size_t(got)));
     size_t take = end ? size_t(end - piece.data()) : size_t(got);
     if (text) text->append(reinterpret_cast<const char*>(piece.data()), take);
@@ -125,8 +129,8 @@ bool DbtArea::writeText(uint64_t block, const std::string& text) {
   std::vector<uint8_t> bytes(text.size() + (kBlockSize - text.size() % kBlockSize), kTextEnd);
   std::memcpy(bytes.data(), text.data(), text.size());
   int64_t n = int64_t(bytes.size());
-  if (rt_.files.writeAt(memo_, int64_t(block * kBlockSize), bytes.data(), n) != n) {
-    report(EG_WRITE, EDB_WRITE, memoName_, rt_.files.error());
+  if (FileStatus st = transferred(rt_.files.writeAt(memo_, int64_t(block * kBlockSize), bytes.data(), n), n); !st) {
+    report(EG_WRITE, EDB_WRITE, memoName_, st.code());
     return false;
   }
   memoWritten_ = true;
@@ -134,14 +138,14 @@ bool DbtArea::writeText(uint64_t block, const std::string& text) {
 }
 
 uint64_t DbtArea::endBlock() {
-  int64_t size = rt_.files.size(memo_);
-  uint64_t block = size > 0 ? (uint64_t(size) + kBlockSize - 1) / kBlockSize : 0;
+  const os::IoResult size = rt_.files.size(memo_);
+  uint64_t block = size.bytes > 0 ? (uint64_t(size.bytes) + kBlockSize - 1) / kBlockSize : 0;
   return block == 0 ? 1 : block;
 }
 
 bool DbtArea::allocateAtEnd(uint64_t length, uint64_t& block) {
   uint8_t head[4];
-  if (rt_.files.readAt(memo_, 0, head, 4) == 4) block = le::get32(head);
+  if (rt_.files.readAt(memo_, 0, head, 4).bytes == 4) block = le::get32(head);
   else block = 0;
   // A damaged first block would have the text overwrite it, or written far
   // past the end (up to 2 TiB into the file): the end of the file is the
@@ -154,8 +158,8 @@ bool DbtArea::allocateAtEnd(uint64_t length, uint64_t& block) {
     return false;
   }
   le::put32(head, uint32_t(next));
-  if (rt_.files.writeAt(memo_, 0, head, 4) != 4) {
-    report(EG_WRITE, EDB_WRITE, memoName_, rt_.files.error());
+  if (FileStatus st = transferred(rt_.files.writeAt(memo_, 0, head, 4), 4); !st) {
+    report(EG_WRITE, EDB_WRITE, memoName_, st.code());
     return false;
   }
   return true;

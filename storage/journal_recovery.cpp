@@ -40,13 +40,13 @@ JournalRecovery::State JournalRecovery::damaged(Damage d) {
 }
 
 // Deletes the journal, which is ours and means nothing (any more). False
-// (error() set) when it stays; gone already (another run removed it) is
+// (error_ set) when it stays; gone already (another run removed it) is
 // fine. A directory that cannot be synced may bring the journal back after
 // a power cut, in a state that means nothing again.
 bool JournalRecovery::dropJournal() {
   journal_.close();
-  if (!rt_.files.erase(name_) && rt_.files.error() != os::OS_NOT_FOUND) {
-    error_ = rt_.files.error();
+  if (FileStatus st = rt_.files.erase(name_); !st && st.code() != os::OS_NOT_FOUND) {
+    error_ = st.code();
     failedFile_ = name_;
     return false;
   }
@@ -62,24 +62,26 @@ JournalRecovery::State JournalRecovery::inspect() {
   damage_ = Damage::None;
   Files& files = rt_.files;
   os::EntryKind kind;
-  if (!files.kindOf(name_, kind)) return refuse(State::Failed, name_, files.error());
+  if (FileStatus st = files.kindOf(name_, kind); !st) return refuse(State::Failed, name_, st.code());
   if (kind == os::EntryKind::Missing) return state_ = State::Nothing;
   if (kind != os::EntryKind::File) return damaged(Damage::NotAFile);
-  int h = files.open(name_, FO_READ | FO_EXCLUSIVE);
-  if (h < 0) {
-    const int code = files.error();
+  const Opened opened = files.open(name_, FO_READ | FO_EXCLUSIVE);
+  if (!opened) {
+    const int code = opened.code;
     // Another run of the program is still at its pass.
     if (code == os::OS_SHARING_VIOLATION) return refuse(State::Held, name_, code);
     if (code == os::OS_ACCESS_DENIED) return refuse(State::Denied, name_, code);
     if (code == os::OS_NOT_FOUND) return state_ = State::Nothing;
     return refuse(State::Failed, name_, code);
   }
-  journal_ = FileHandle(files, h);
-  const int64_t size = files.size(h);
-  if (size < 0) return refuse(State::Failed, name_, files.error());
+  journal_ = FileHandle(files, opened);
+  const os::IoResult sized = files.size(opened.handle);
+  if (sized.error) return refuse(State::Failed, name_, sized.error);
+  const int64_t size = sized.bytes;
   if (size > kMostJournal) return damaged(Damage::NotOurs);
   bytes_.resize(size_t(size));
-  if (files.readAt(h, 0, bytes_.data(), size) != size) return refuse(State::Failed, name_, files.error());
+  if (os::IoResult r = files.readAt(opened.handle, 0, bytes_.data(), size); r.bytes != size)
+    return refuse(State::Failed, name_, shortfallCode(r));
 
   // The header was synced before the journal got its name, and is only
   // ever rewritten in place: one that is not whole and ours is damage.
@@ -106,12 +108,12 @@ JournalRecovery::State JournalRecovery::inspect() {
   // Every table first, so that one held elsewhere is told before anything
   // else is looked at.
   for (Table& t : tables_) {
-    int th = files.open(t.name, FO_READWRITE | FO_EXCLUSIVE);
-    if (th >= 0) {
-      t.file = FileHandle(files, th);
+    const Opened table = files.open(t.name, FO_READWRITE | FO_EXCLUSIVE);
+    if (table) {
+      t.file = FileHandle(files, table);
       continue;
     }
-    const int code = files.error();
+    const int code = table.code;
     if (code == os::OS_SHARING_VIOLATION) return refuse(State::Held, t.name, code);
     if (code == os::OS_ACCESS_DENIED) return refuse(State::Denied, t.name, code);
     if (code != os::OS_NOT_FOUND && code != os::OS_PATH_NOT_FOUND) return refuse(State::Failed, t.name, code);
@@ -119,7 +121,8 @@ JournalRecovery::State JournalRecovery::inspect() {
   }
   for (uint32_t i = 0; i < tables_.size(); ++i) {
     Table& t = tables_[i];
-    if (t.file.ok() && !verify(t, i)) return refuse(State::Failed, t.name, files.error());
+    if (!t.file.ok()) continue;
+    if (FileStatus st = verify(t, i); !st) return refuse(State::Failed, t.name, st.code());
   }
   if (!changes_.empty()) return refuse(State::Changed, changes_.front().name);
   if (batches_.empty()) {
@@ -234,24 +237,27 @@ bool JournalRecovery::readBatch(const uint8_t* p, uint32_t length) {
 // Checks a table against its frame and the batches: its size, header and
 // tail as they were, and every record in a state the pass can have left it
 // in, and undone, what it was before the pass. Records that are not go into
-// changes_. False only when the table cannot be read.
-bool JournalRecovery::verify(Table& t, uint32_t number) {
+// changes_. A failure only when the table cannot be read.
+FileStatus JournalRecovery::verify(Table& t, uint32_t number) {
   Files& files = rt_.files;
   const int h = t.file.get();
   const uint32_t rec = t.recordLength;
   auto layoutChanged = [&] {
     changes_.push_back({t.name, Change::Kind::Layout, 0});
-    return true;
+    return FileStatus();
   };
-  const int64_t size = files.size(h);
-  if (size < 0) return false;
-  if (uint64_t(size) != t.size) return layoutChanged();
+  const os::IoResult size = files.size(h);
+  if (size.error) return size.error;
+  if (uint64_t(size.bytes) != t.size) return layoutChanged();
   std::vector<uint8_t> bytes(t.headerLength);
-  if (files.readAt(h, 0, bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size())) return false;
+  if (os::IoResult r = files.readAt(h, 0, bytes.data(), int64_t(bytes.size())); r.bytes != int64_t(bytes.size()))
+    return shortfallCode(r);
   if (journal::checksum(bytes.data(), bytes.size()) != t.headerSum) return layoutChanged();
   const uint64_t tailAt = t.headerLength + uint64_t(t.records) * rec;
   bytes.resize(size_t(t.size - tailAt));
-  if (files.readAt(h, int64_t(tailAt), bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size())) return false;
+  if (os::IoResult r = files.readAt(h, int64_t(tailAt), bytes.data(), int64_t(bytes.size()));
+      r.bytes != int64_t(bytes.size()))
+    return shortfallCode(r);
   if (journal::checksum(bytes.data(), bytes.size()) != t.tailSum) return layoutChanged();
 
   // The table's spans by record, in the order they were made.
@@ -271,7 +277,8 @@ bool JournalRecovery::verify(Table& t, uint32_t number) {
   for (uint32_t first = 0; first < t.records; first += per) {
     const uint32_t n = std::min(per, t.records - first);
     const uint64_t chunkAt = t.headerLength + uint64_t(first) * rec;
-    if (files.readAt(h, int64_t(chunkAt), bytes.data(), int64_t(n) * rec) != int64_t(n) * rec) return false;
+    if (os::IoResult r = files.readAt(h, int64_t(chunkAt), bytes.data(), int64_t(n) * rec); r.bytes != int64_t(n) * rec)
+      return shortfallCode(r);
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t recno = first + i + 1;
       uint8_t* now = bytes.data() + size_t(i) * rec;
@@ -317,20 +324,21 @@ bool JournalRecovery::verify(Table& t, uint32_t number) {
     }
   }
   if (changed) changes_.push_back({t.name, Change::Kind::Records, changed});
-  return true;
+  return {};
 }
 
 JournalRecovery::State JournalRecovery::apply() {
   if (state_ != State::Ready) return state_;
   for (size_t i = batches_.size(); i-- > 0;) {
     const Batch& b = batches_[i];
-    if (!undo(b)) return refuse(State::Failed, tables_[size_t(b.table)].name, rt_.files.error());
+    if (FileStatus st = undo(b); !st) return refuse(State::Failed, tables_[size_t(b.table)].name, st.code());
   }
   // The old bytes are on the disk before the journal goes: a power cut
   // after its deletion must not lose the undoing.
   for (Table& t : tables_) {
     if (!t.file.ok()) continue;
-    if (t.changed && !rt_.files.commit(t.file.get())) return refuse(State::Failed, t.name, rt_.files.error());
+    if (FileStatus st = t.changed ? rt_.files.commit(t.file.get()) : FileStatus(); !st)
+      return refuse(State::Failed, t.name, st.code());
     t.file.close();
   }
   if (!dropJournal()) return refuse(State::Failed, name_, error_);
@@ -338,10 +346,10 @@ JournalRecovery::State JournalRecovery::apply() {
 }
 
 // Writes back one batch's bytes, its spans in reverse order.
-bool JournalRecovery::undo(const Batch& b) {
+FileStatus JournalRecovery::undo(const Batch& b) {
   const Table& t = tables_[size_t(b.table)];
   const int h = t.file.get();
-  if (b.spans.empty()) return true;
+  if (b.spans.empty()) return {};
   auto pos = [&](const Span& s) {
     return t.headerLength + uint64_t(s.recno - 1) * t.recordLength + s.offset;
   };
@@ -354,16 +362,18 @@ bool JournalRecovery::undo(const Batch& b) {
   if (high - low <= kRangeInMemory) {
     std::vector<uint8_t> range(size_t(high - low));
     const int64_t n = int64_t(range.size());
-    if (rt_.files.readAt(h, int64_t(low), range.data(), n) != n) return false;
+    if (os::IoResult r = rt_.files.readAt(h, int64_t(low), range.data(), n); r.bytes != n) return shortfallCode(r);
     for (size_t i = b.spans.size(); i-- > 0;)
       std::memcpy(range.data() + (pos(b.spans[i]) - low), b.spans[i].before, b.spans[i].length);
-    return rt_.files.writeAt(h, int64_t(low), range.data(), n) == n;
+    const os::IoResult r = rt_.files.writeAt(h, int64_t(low), range.data(), n);
+    return r.bytes == n ? FileStatus() : FileStatus(shortfallCode(r));
   }
   for (size_t i = b.spans.size(); i-- > 0;) {
     const Span& s = b.spans[i];
-    if (rt_.files.writeAt(h, int64_t(pos(s)), s.before, s.length) != int64_t(s.length)) return false;
+    if (os::IoResult r = rt_.files.writeAt(h, int64_t(pos(s)), s.before, s.length); r.bytes != int64_t(s.length))
+      return shortfallCode(r);
   }
-  return true;
+  return {};
 }
 
 std::vector<std::string> JournalRecovery::tableNames() const {

@@ -111,8 +111,8 @@ class JournalRecovery {
   bool readTable(const uint8_t* p, uint32_t length);
   bool readBatch(const uint8_t* p, uint32_t length);
   bool allowed(const std::string& name) const;
-  bool verify(Table& t, uint32_t number);
-  bool undo(const Batch& b);
+  FileStatus verify(Table& t, uint32_t number);
+  FileStatus undo(const Batch& b);
 
   CoreRuntime& rt_;
   std::string name_;

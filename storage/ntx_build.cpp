@@ -31,10 +31,10 @@ std::unique_ptr<Builder> Builder::start(CoreRuntime& rt, const CreateOptions& op
     fileName = def + (last == '\\' || last == '/' || last == ':' ? "" : "\\") + fileName;
   }
   for (;;) {
-    int h = rt.files.create(fileName);
-    if (h >= 0) return std::unique_ptr<Builder>(new Builder(rt, options, h, fileName));
+    const Opened made = rt.files.create(fileName);
+    if (made) return std::unique_ptr<Builder>(new Builder(rt, options, made.handle, fileName));
     if (rt.raise({.subsystem = "DBFNTX", .gencode = EG_CREATE, .subcode = 1006, .filename = fileName,
-                  .oscode = rt.files.error(), .canRetry = true, .canDefault = true}) != ErrorAction::Retry)
+                  .oscode = made.code, .canRetry = true, .canDefault = true}) != ErrorAction::Retry)
       return nullptr;
   }
 }
@@ -91,9 +91,9 @@ void Builder::place(const uint8_t* key, uint32_t recno) {
 bool Builder::writePending() {
   if (!pending_.empty() && !failed_) {
     int64_t n = int64_t(pending_.size());
-    if (rt_.files.writeAt(handle_, pendingStart_, pending_.data(), n) != n) {
+    if (os::IoResult r = rt_.files.writeAt(handle_, pendingStart_, pending_.data(), n); r.bytes != n) {
       failed_ = true;
-      reportWriteError(rt_, fileName_, rt_.files.error());
+      reportWriteError(rt_, fileName_, r.error);
     }
   }
   pendingStart_ += uint32_t(pending_.size());

@@ -59,16 +59,17 @@ std::unique_ptr<Index> Index::open(CoreRuntime& rt, std::string_view name, const
   int mode = (options.readOnly ? FO_READ : FO_READWRITE) | (options.shared ? FO_SHARED : FO_EXCLUSIVE);
   int h;
   for (;;) {
-    h = rt.files.open(fileName, mode);
-    if (h >= 0) break;
+    const Opened opened = rt.files.open(fileName, mode);
+    h = opened.handle;
+    if (opened) break;
     if (rt.raise({.subsystem = "DBFNTX", .gencode = EG_OPEN, .subcode = 1003, .filename = fileName,
-                  .oscode = rt.files.error(), .canRetry = true, .canDefault = true}) != ErrorAction::Retry)
+                  .oscode = opened.code, .canRetry = true, .canDefault = true}) != ErrorAction::Retry)
       return failWith(OpenFailure::Open);
   }
   uint8_t block[kBlockSize];
-  int64_t n = rt.files.readAt(h, 0, block, kBlockSize);
+  const os::IoResult read = rt.files.readAt(h, 0, block, kBlockSize);
   Header header;
-  std::string refusal = decodeHeader(block, n < 0 ? 0 : size_t(n), header);
+  std::string refusal = decodeHeader(block, size_t(read.bytes), header);
   if (refusal.empty() && options.acceptTexts) {
     std::string forText = header.hasFor() && !header.forText.empty() && uint8_t(header.forText[0]) >= 32
                               ? header.forText
@@ -76,9 +77,8 @@ std::unique_ptr<Index> Index::open(CoreRuntime& rt, std::string_view name, const
     if (!options.acceptTexts(header.keyText, forText)) refusal = "key text";
   }
   if (!refusal.empty()) {
-    int os = rt.files.error();
     rt.files.close(h);
-    reportCorruption(rt, fileName, os);
+    reportCorruption(rt, fileName, read.error);
     return failWith(OpenFailure::Corrupt);
   }
   KeyDesc key;
@@ -86,7 +86,7 @@ std::unique_ptr<Index> Index::open(CoreRuntime& rt, std::string_view name, const
   key.length = header.keyLength;
   key.decimals = header.keyDecimals;
   std::string tag = header.tagName.empty() ? baseTagName(fileName, kTagSize) : UPPER(header.tagName);
-  auto pager = std::make_unique<Pager>(rt, h, fileName, header, rt.files.size(h), options.shared);
+  auto pager = std::make_unique<Pager>(rt, h, fileName, header, rt.files.size(h).bytes, options.shared);
   pager->setReadOnly(options.readOnly);
   return std::unique_ptr<Index>(
       new Index(std::move(pager), tag, !header.tagName.empty(), key, options.lockScheme));

@@ -31,28 +31,28 @@ bool IndexLocks::acquire(bool exclusive) {
   if (!pager_.shared()) return true;
   CoreRuntime& rt = pager_.runtime();
   uint64_t base = schemeBase(scheme_);
-  auto lockFailure = [&] {
+  auto lockFailure = [&](int oscode) {
     rt.raise({.subsystem = "DBFNTX", .gencode = EG_LOCK, .subcode = 1038, .filename = pager_.fileName(),
-              .oscode = rt.files.error()});
+              .oscode = oscode});
     return false;
   };
-  if (base == 0) return lockFailure();
+  if (base == 0) return lockFailure(os::OS_OK);
   bool pooled = scheme_ == 2 || scheme_ == 4;
   const uint64_t offset = exclusive || !pooled ? base : base + 1 + rng_() % kPool;
   const uint64_t length = exclusive && pooled ? kPool + 1 : 1;
   // The wait may end the program (a user break): nothing counts as held
   // until the lock is.
-  if (!rt.files.lock(pager_.handle(), offset, length, exclusive, true)) {
+  if (FileStatus st = rt.files.lock(pager_.handle(), offset, length, exclusive, true); !st) {
     // A handle that cannot take the lock at all (a write lock on a
     // read-only file, say), or a wait given up while the program ends.
-    return lockFailure();
+    return lockFailure(st.code());
   }
   heldOffset_ = offset;
   heldLength_ = length;
   if (!pager_.rereadHeader()) {
     rt.files.unlock(pager_.handle(), heldOffset_, heldLength_);
     heldLength_ = 0;
-    reportCorruption(rt, pager_.fileName(), rt.files.error());
+    reportCorruption(rt, pager_.fileName());
     return false;
   }
   return true;

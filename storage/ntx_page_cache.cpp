@@ -40,7 +40,8 @@ void Pager::close() {
   handle_ = -1;
   // A close can be where the system tells of writes it could not carry out;
   // for a file opened only to read it tells nothing.
-  if (h >= 0 && !rt_.files.close(h) && !readOnly_) reportWriteError(rt_, name_, rt_.files.error());
+  if (h < 0) return;
+  if (FileStatus st = rt_.files.close(h); !st && !readOnly_) reportWriteError(rt_, name_, st.code());
 }
 
 void Pager::setRoot(uint32_t offset) {
@@ -109,8 +110,7 @@ Pager::Ref Pager::load(uint32_t offset) {
     return {};
   }
   Slot* s = freeSlot();
-  int64_t n = rt_.files.readAt(handle_, offset, s->data, kBlockSize);
-  if (n != kBlockSize || !Page(s->data, geo_).valid()) {
+  if (rt_.files.readAt(handle_, offset, s->data, kBlockSize).bytes != kBlockSize || !Page(s->data, geo_).valid()) {
     reportCorruption();
     return {};
   }
@@ -131,8 +131,8 @@ Pager::Ref Pager::allocate() {
   }
   if (shared_) {
     // Another program may have appended pages since our last look.
-    int64_t size = rt_.files.size(handle_);
-    if (size > 0) nextPage_ = std::max(nextPage_, pageEnd(size));
+    const os::IoResult size = rt_.files.size(handle_);
+    if (size.bytes > 0) nextPage_ = std::max(nextPage_, pageEnd(size.bytes));
   }
   if (nextPage_ > UINT32_MAX - kBlockSize) {
     // The file cannot address another page.
@@ -173,9 +173,10 @@ bool Pager::writeChanged(int& oscode) {
   std::sort(dirty.begin(), dirty.end(), [](Slot* a, Slot* b) { return a->offset < b->offset; });
   bool ok = true;
   for (Slot* s : dirty) {
-    if (ok && rt_.files.writeAt(handle_, s->offset, s->data, kBlockSize) != kBlockSize) {
-      ok = false;
-      oscode = rt_.files.error();
+    if (ok) {
+      const os::IoResult wrote = rt_.files.writeAt(handle_, s->offset, s->data, kBlockSize);
+      ok = wrote.bytes == kBlockSize;
+      if (!ok) oscode = wrote.error;
     }
     s->changed = false;
   }
@@ -184,9 +185,10 @@ bool Pager::writeChanged(int& oscode) {
     ++header_.counter;
     uint8_t b[kShortHeader];
     encodeShortHeader(header_, b);
-    if (rt_.files.writeAt(handle_, 0, b, kShortHeader) != kShortHeader) {
+    const os::IoResult wrote = rt_.files.writeAt(handle_, 0, b, kShortHeader);
+    if (wrote.bytes != kShortHeader) {
       ok = false;
-      oscode = rt_.files.error();
+      oscode = wrote.error;
     }
     headerChanged_ = false;
     written_ = true;
@@ -200,14 +202,15 @@ bool Pager::writeFullHeader() {
   encodeHeader(header_, b);
   headerChanged_ = false;
   written_ = true;
-  if (rt_.files.writeAt(handle_, 0, b, kBlockSize) == kBlockSize) return true;
-  reportWriteError(rt_, name_, rt_.files.error());
+  const os::IoResult wrote = rt_.files.writeAt(handle_, 0, b, kBlockSize);
+  if (wrote.bytes == kBlockSize) return true;
+  reportWriteError(rt_, name_, wrote.error);
   return false;
 }
 
 bool Pager::rereadHeader() {
   uint8_t b[kShortHeader];
-  if (rt_.files.readAt(handle_, 0, b, kShortHeader) != kShortHeader) return false;
+  if (rt_.files.readAt(handle_, 0, b, kShortHeader).bytes != kShortHeader) return false;
   Header now = header_;
   decodeShortHeader(b, now);
   if (now.root == 0 || now.root % kBlockSize != 0 || now.freeHead % kBlockSize != 0) return false;
@@ -229,10 +232,10 @@ void Pager::dropClean() {
 }
 
 bool Pager::commit() {
-  bool ok = !written_ || handle_ < 0 || rt_.files.commit(handle_);
+  const FileStatus st = !written_ || handle_ < 0 ? FileStatus() : rt_.files.commit(handle_);
   written_ = false;
-  if (!ok) reportWriteError(rt_, name_, rt_.files.error());
-  return ok;
+  if (!st) reportWriteError(rt_, name_, st.code());
+  return st.ok();
 }
 
 }  // namespace ntx

@@ -77,11 +77,11 @@ int Sorter::compareRest(const uint8_t* a, const uint8_t* b) const {
   return descending_ ? -r : r;
 }
 
-bool Sorter::retryTemp(int gencode, int subcode) {
+bool Sorter::retryTemp(int gencode, int subcode, int oscode) {
   // Before the file exists it has no name to show.
   std::string operation = tempPath_.empty() ? "temporary file for " + (forFile_.empty() ? "an index" : forFile_) : "";
   if (rt_.raise({.subsystem = "DBFNTX", .gencode = gencode, .subcode = subcode, .operation = std::move(operation),
-                 .filename = tempPath_, .oscode = rt_.files.error(), .canRetry = true, .canDefault = true}) ==
+                 .filename = tempPath_, .oscode = oscode, .canRetry = true, .canDefault = true}) ==
       ErrorAction::Retry)
     return true;
   failed_ = true;
@@ -111,10 +111,11 @@ void Sorter::sortRun() {
 
 void Sorter::spillRun() {
   while (tempHandle_ < 0) {
-    tempHandle_ = rt_.files.createTemp(tempPath_);
-    if (tempHandle_ < 0) {
+    const Opened made = rt_.files.createTemp(tempPath_);
+    tempHandle_ = made.handle;
+    if (!made) {
       tempPath_.clear();
-      if (!retryTemp(EG_CREATE, 1006)) return;
+      if (!retryTemp(EG_CREATE, 1006, made.code)) return;
     }
   }
   // Lay the run out in key order in the second half of the buffer and write
@@ -124,8 +125,8 @@ void Sorter::spillRun() {
   for (size_t i = 0; i < collected_; ++i) std::memcpy(out + i * es, entry(keys_[i].index), es);
   int64_t bytes = int64_t(collected_ * es);
   // Written again whole on Retry: the same bytes at the same place.
-  while (rt_.files.writeAt(tempHandle_, int64_t(spilled_ * es), out, bytes) != bytes)
-    if (!retryTemp(EG_WRITE, 1011)) return;
+  for (os::IoResult r; (r = rt_.files.writeAt(tempHandle_, int64_t(spilled_ * es), out, bytes)).bytes != bytes;)
+    if (!retryTemp(EG_WRITE, 1011, r.error)) return;
   runs_.push_back(Run{spilled_, collected_, 0, 0, 0, 0});
   spilled_ += collected_;
   collected_ = 0;
@@ -198,8 +199,10 @@ bool Sorter::refill(size_t r) {
   const size_t es = entrySize();
   size_t n = size_t(std::min<uint64_t>(left, shareSize_));
   int64_t bytes = int64_t(n * es);
-  while (rt_.files.readAt(tempHandle_, int64_t((run.start + run.read) * es), entry(run.bufBegin), bytes) != bytes)
-    if (!retryTemp(EG_READ, 1010)) return false;
+  for (os::IoResult r;
+       (r = rt_.files.readAt(tempHandle_, int64_t((run.start + run.read) * es), entry(run.bufBegin), bytes)).bytes !=
+       bytes;)
+    if (!retryTemp(EG_READ, 1010, r.error)) return false;
   run.read += n;
   run.bufPos = run.bufBegin;
   run.bufEnd = run.bufBegin + n;

@@ -81,7 +81,7 @@ class Sorter {
   bool refill(size_t run);
   // Reports a failed call on the temporary file; true when it is to be
   // tried again, else the sort has failed.
-  bool retryTemp(int gencode, int subcode);
+  bool retryTemp(int gencode, int subcode, int oscode);
   // Whether run a's current entry goes before run b's (an exhausted run
   // after everything; on a tie the earlier run).
   bool before(uint32_t a, uint32_t b);

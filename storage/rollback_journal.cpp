@@ -34,11 +34,12 @@ bool leftoverOfOurs(Files& files, const std::string& temp) {
   if (!files.kindOf(temp, kind) || kind != os::EntryKind::File) return false;
   FileHandle f(files, files.open(temp, FO_READ | FO_EXCLUSIVE));
   if (!f.ok()) return false;
-  const int64_t size = files.size(f.get());
+  const os::IoResult size = files.size(f.get());
   uint8_t head[journal::kHeaderSize];
-  if (size == 0) return true;
-  return size >= int64_t(sizeof head) && files.readAt(f.get(), 0, head, sizeof head) == int64_t(sizeof head) &&
-         journal::headerIsOurs(head);
+  if (size.error) return false;
+  if (size.bytes == 0) return true;
+  return size.bytes >= int64_t(sizeof head) &&
+         files.readAt(f.get(), 0, head, sizeof head).bytes == int64_t(sizeof head) && journal::headerIsOurs(head);
 }
 
 }  // namespace
@@ -65,27 +66,21 @@ std::shared_ptr<RollbackJournal> RollbackJournal::create(CoreRuntime& rt, std::s
   // Whatever stands under the journal's name is an earlier pass's journal,
   // or not ours: it is never replaced.
   os::EntryKind kind;
-  if (!files.kindOf(journalName, kind)) return refuse(files.error(), journalName);
+  if (FileStatus st = files.kindOf(journalName, kind); !st) return refuse(st.code(), journalName);
   if (kind != os::EntryKind::Missing) return refuse(os::OS_FILE_EXISTS, journalName);
 
-  int h = files.createNew(temp);
-  int code = files.error();
-  if (h < 0 && code == os::OS_FILE_EXISTS && leftoverOfOurs(files, temp) && files.erase(temp)) {
-    h = files.createNew(temp);
-    code = files.error();
-  }
-  if (h < 0) return refuse(code, temp);
+  Opened made = files.createNew(temp);
+  if (made.code == os::OS_FILE_EXISTS && leftoverOfOurs(files, temp) && files.erase(temp)) made = files.createNew(temp);
+  if (!made) return refuse(made.code, temp);
+  const int h = made.handle;
   const uint64_t nonce = freshNonce(rt.entropy);
   uint8_t head[journal::kHeaderSize];
   journal::putHeader(head, journal::kOpen, nonce);
-  bool ok = files.writeAt(h, 0, head, sizeof head) == int64_t(sizeof head) && files.commit(h);
-  code = files.error();
+  const os::IoResult wrote = files.writeAt(h, 0, head, sizeof head);
+  int code = wrote.bytes == int64_t(sizeof head) ? files.commit(h).code() : wrote.error;
   // Closed before the rename: Windows renames no file that is open.
-  if (!files.close(h) && ok) {
-    ok = false;
-    code = files.error();
-  }
-  if (!ok) {
+  if (FileStatus closed = files.close(h); !closed && code == os::OS_OK) code = closed.code();
+  if (code != os::OS_OK || wrote.bytes != int64_t(sizeof head)) {
     files.erase(temp);
     return refuse(code, temp);
   }
@@ -95,19 +90,19 @@ std::shared_ptr<RollbackJournal> RollbackJournal::create(CoreRuntime& rt, std::s
     files.erase(temp);
     return refuse(os::OS_FILE_EXISTS, journalName);
   }
-  if (!files.rename(temp, journalName)) {
-    code = files.error();
+  if (FileStatus st = files.rename(temp, journalName); !st) {
     files.erase(temp);
-    return refuse(code, journalName);
+    return refuse(st.code(), journalName);
   }
   // Until the directory is synced a power cut may lose the name; a pass
   // must not begin before the journal is sure to be found. A journal left
   // here has no table frame: the next run removes it.
-  if (!files.syncDirectoryOf(journalName)) return refuse(files.error(), journalName);
-  FileHandle file(files, files.open(journalName, FO_READWRITE | FO_EXCLUSIVE));
-  if (!file.ok()) return refuse(files.error(), journalName);
+  if (FileStatus st = files.syncDirectoryOf(journalName); !st) return refuse(st.code(), journalName);
+  const Opened opened = files.open(journalName, FO_READWRITE | FO_EXCLUSIVE);
+  if (!opened) return refuse(opened.code, journalName);
+  FileHandle file(files, opened);
   uint8_t check[journal::kHeaderSize];
-  if (files.readAt(file.get(), 0, check, sizeof check) != int64_t(sizeof check) ||
+  if (files.readAt(file.get(), 0, check, sizeof check).bytes != int64_t(sizeof check) ||
       std::memcmp(check, head, sizeof head) != 0)
     return refuse(os::OS_FILE_EXISTS, journalName);
   return std::shared_ptr<RollbackJournal>(new RollbackJournal(rt, std::move(file), journalName, nonce));
@@ -125,7 +120,8 @@ bool RollbackJournal::fail(int oscode) {
 }
 
 bool RollbackJournal::write(const uint8_t* bytes, size_t n) {
-  if (rt_.files.writeAt(file_.get(), end_, bytes, int64_t(n)) != int64_t(n)) return fail(rt_.files.error());
+  const os::IoResult wrote = rt_.files.writeAt(file_.get(), end_, bytes, int64_t(n));
+  if (wrote.bytes != int64_t(n)) return fail(wrote.error);
   end_ += int64_t(n);
   return true;
 }
@@ -149,7 +145,7 @@ bool RollbackJournal::attach(DbfArea& table) {
   if (name.empty() || name.find('/') != std::string::npos || name.size() > 255) return fail(os::OS_ACCESS_DENIED);
   const int number = int(tables_.size());
   if (!writeTableFrame(table, name, number)) return false;
-  if (!rt_.files.commit(file_.get())) return fail(rt_.files.error());
+  if (FileStatus st = rt_.files.commit(file_.get()); !st) return fail(st.code());
   tables_.emplace_back();
   startBatch(tables_.back(), number);
   return table.attachJournal(shared_from_this(), number);
@@ -160,8 +156,9 @@ bool RollbackJournal::attach(DbfArea& table) {
 bool RollbackJournal::writeTableFrame(DbfArea& table, const std::string& name, int number) {
   Files& files = rt_.files;
   const int h = table.dataHandle();
-  const int64_t size = files.size(h);
-  if (size < 0) return fail(files.error());
+  const os::IoResult sized = files.size(h);
+  if (sized.error) return fail(sized.error);
+  const int64_t size = sized.bytes;
   const uint32_t hdr = table.headerLength(), rec = table.recordLength();
   if (rec == 0 || hdr < dbf::kHeaderSize || uint64_t(size) < hdr) return fail(os::OS_GENERAL);
   const uint64_t records = (uint64_t(size) - hdr) / rec;
@@ -169,11 +166,12 @@ bool RollbackJournal::writeTableFrame(DbfArea& table, const std::string& name, i
   if (records > UINT32_MAX || payload > UINT32_MAX) return fail(os::OS_GENERAL);
 
   std::vector<uint8_t> head(hdr);
-  if (files.readAt(h, 0, head.data(), hdr) != int64_t(hdr)) return fail(files.error());
+  if (os::IoResult r = files.readAt(h, 0, head.data(), hdr); r.bytes != int64_t(hdr)) return fail(r.error);
   const uint64_t tailAt = hdr + records * rec;
   std::vector<uint8_t> tail(size_t(uint64_t(size) - tailAt));
-  if (files.readAt(h, int64_t(tailAt), tail.data(), int64_t(tail.size())) != int64_t(tail.size()))
-    return fail(files.error());
+  if (os::IoResult r = files.readAt(h, int64_t(tailAt), tail.data(), int64_t(tail.size()));
+      r.bytes != int64_t(tail.size()))
+    return fail(r.error);
 
   std::vector<uint8_t> f;
   frameHead(f, journal::kTable, nonce_);
@@ -201,7 +199,8 @@ bool RollbackJournal::writeTableFrame(DbfArea& table, const std::string& name, i
   for (uint64_t first = 0; first < records; first += per) {
     const uint32_t n = uint32_t(std::min<uint64_t>(per, records - first));
     const int64_t want = int64_t(n) * rec;
-    if (files.readAt(h, int64_t(hdr + first * rec), bytes.data(), want) != want) return fail(files.error());
+    if (os::IoResult r = files.readAt(h, int64_t(hdr + first * rec), bytes.data(), want); r.bytes != want)
+      return fail(r.error);
     for (uint32_t i = 0; i < n; ++i)
       le::put64(sums.data() + 8 * size_t(i), journal::checksum(bytes.data() + size_t(i) * rec, rec));
     sum.add(sums.data(), size_t(n) * 8);
@@ -240,7 +239,7 @@ bool RollbackJournal::commitBatch(int table) {
   if (t.spans == 0) return true;
   le::put32(t.pending.data() + journal::kFrameHead + 4, t.spans);
   if (!append(t.pending)) return false;
-  if (!rt_.files.commit(file_.get())) return fail(rt_.files.error());
+  if (FileStatus st = rt_.files.commit(file_.get()); !st) return fail(st.code());
   ++batches_;
   startBatch(t, table);
   return true;
@@ -274,8 +273,10 @@ bool RollbackJournal::finish() {
   uint8_t head[journal::kHeaderSize];
   journal::putHeader(head, journal::kCommitted, nonce_);
   // Failing, the commit may be tried again: the pass stays complete.
-  if (rt_.files.writeAt(file_.get(), 0, head, sizeof head) != int64_t(sizeof head) || !rt_.files.commit(file_.get())) {
-    error_ = rt_.files.error() ? rt_.files.error() : os::OS_GENERAL;
+  const os::IoResult wrote = rt_.files.writeAt(file_.get(), 0, head, sizeof head);
+  const int code = wrote.bytes == int64_t(sizeof head) ? rt_.files.commit(file_.get()).code() : wrote.error;
+  if (code != os::OS_OK || wrote.bytes != int64_t(sizeof head)) {
+    error_ = code ? code : os::OS_GENERAL;
     return false;
   }
   // The commit is on the disk: nothing of what follows can undo the pass
@@ -284,7 +285,9 @@ bool RollbackJournal::finish() {
   // it for a moment) or a directory not synced leaves a committed journal,
   // which the next run removes. Missing, it was removed by another run.
   file_.close();
-  if (rt_.files.erase(name_) || rt_.files.error() == os::OS_NOT_FOUND) removed_ = rt_.files.syncDirectoryOf(name_);
-  if (!removed_) error_ = rt_.files.error();
+  FileStatus st = rt_.files.erase(name_);
+  if (st || st.code() == os::OS_NOT_FOUND) st = rt_.files.syncDirectoryOf(name_);
+  removed_ = st.ok();
+  if (!removed_) error_ = st.code();
   return true;
 }

@@ -24,9 +24,9 @@ bool KOP_TXT(Runtime& rt, std::string_view source, std::string_view target) {
   // Created anew and empty first, then written through a second open; the
   // exclusive create also refuses a file another open holds (the viewer's
   // own report among them), which then stays as it was.
-  const int created = rt.files.create(target);
-  if (created < 0) return false;
-  rt.files.close(created);
+  const Opened created = rt.files.create(target);
+  if (!created) return false;
+  rt.files.close(created.handle);
   FileHandle out(rt.files, rt.files.open(target, FO_READWRITE));
   if (!out.ok()) return false;
   rt.files.seek(out.get(), 0, FS_END);
@@ -34,7 +34,7 @@ bool KOP_TXT(Runtime& rt, std::string_view source, std::string_view target) {
   p.at(__LINE__);
   FileHandle in(rt.files, rt.files.open(source, FO_READ | FO_SHARED));
   if (!in.ok()) return false;
-  const int64_t size = rt.files.size(in.get());
+  const int64_t size = sizeOrNone(rt.files.size(in.get()));
   bool complete = size >= 0;
   std::string block;
   auto flush = [&] {

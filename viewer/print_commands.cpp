@@ -17,7 +17,7 @@ constexpr std::string_view kCrLf = "\r\n";
 class Source {
  public:
   Source(Runtime& rt, std::string_view name) : rt_(rt), h_(rt.files, rt.files.open(name, FO_READ | FO_SHARED)) {
-    if (h_.ok()) size_ = rt.files.size(h_.get());
+    if (h_.ok()) size_ = sizeOrNone(rt.files.size(h_.get()));
   }
   bool ok() const { return h_.ok(); }
   bool more() const { return h_.ok() && rt_.files.seek(h_.get(), 0, FS_RELATIVE) < size_; }

@@ -30,10 +30,9 @@ TextViewer::TextViewer(Runtime& r, std::string_view fileName) : rt(r), plikTekst
 TextViewer::~TextViewer() { close(); }
 
 bool TextViewer::open() {
-  handle = rt.files.open(plikTekstowy, FO_READ | FO_SHARED);
+  handle = rt.files.open(plikTekstowy, FO_READ | FO_SHARED).handle;
   if (handle < 0) return false;
-  textEof = rt.files.size(handle);
-  if (textEof < 0) textEof = 0;
+  textEof = rt.files.size(handle).bytes;
   return true;
 }
 

@@ -48,7 +48,7 @@ int64_t REWIND(Runtime& rt, int handle, int count, int64_t from) {
     bool done = false;
     while (!done && end > 0) {
       const int64_t start = end > kLineBuffer ? end - kLineBuffer : 0;
-      const int64_t n = rt.files.readAt(handle, start, buf, end - start);
+      const int64_t n = rt.files.readAt(handle, start, buf, end - start).bytes;
       if (n != end - start) break;  // unreadable: treat as the top of the file
       for (int64_t i = n - 1; i >= 0; --i) {
         const int right = i + 1 < n ? static_cast<unsigned char>(buf[i + 1]) : next;

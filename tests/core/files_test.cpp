@@ -47,14 +47,14 @@ TEST(Files, ExistingNamesResolveWithoutRegardToCase) {
   jobSettings(rt);
   EXPECT_TRUE(rt.files.exists("MAPKOD.DBF"));
   EXPECT_TRUE(rt.files.exists("pdf\\report.pdf"));
-  int h = rt.files.open("mapkod.dbf", FO_READ);
+  int h = rt.files.open("mapkod.dbf", FO_READ).handle;
   ASSERT_GE(h, 0);
   char c = 0;
   EXPECT_EQ(rt.files.read(h, &c, 1), 1);
   EXPECT_EQ(c, 'x');
   rt.files.close(h);
   // A new file takes the converted name.
-  h = rt.files.create("NEW.TXT");
+  h = rt.files.create("NEW.TXT").handle;
   ASSERT_GE(h, 0);
   rt.files.close(h);
   EXPECT_TRUE(dir.exists("new.txt"));
@@ -88,17 +88,40 @@ TEST(Files, ExistenceTestEdgeCases) {
   EXPECT_TRUE(rt.files.exists("*.prn"));
 }
 
+// Each call answers its own DOS code, and error() (FERROR) keeps the last.
 TEST(Files, OpenAndCreateReportDosCodes) {
   TempDir dir;
   Runtime rt;
-  EXPECT_LT(rt.files.open("missing.dbf", FO_READ), 0);
-  EXPECT_EQ(rt.files.error(), os::OS_NOT_FOUND);
-  EXPECT_LT(rt.files.open("nodir/missing.dbf", FO_READ), 0);
-  EXPECT_EQ(rt.files.error(), os::OS_PATH_NOT_FOUND);
-  EXPECT_LT(rt.files.create("nodir/x.txt"), 0);
-  EXPECT_EQ(rt.files.error(), os::OS_PATH_NOT_FOUND);
-  EXPECT_FALSE(rt.files.erase("missing.txt"));
-  EXPECT_EQ(rt.files.error(), os::OS_NOT_FOUND);
+  dir.write("abc.txt", "abc");
+  auto expectCode = [&](int code, int want, const char* what) {
+    EXPECT_EQ(code, want) << what;
+    EXPECT_EQ(rt.files.error(), want) << what;
+  };
+  Opened o = rt.files.open("missing.dbf", FO_READ);
+  EXPECT_FALSE(o);
+  EXPECT_LT(o.handle, 0);
+  expectCode(o.code, os::OS_NOT_FOUND, "open of a missing file");
+  expectCode(rt.files.open("nodir/missing.dbf", FO_READ).code, os::OS_PATH_NOT_FOUND, "open in a missing folder");
+  expectCode(rt.files.create("nodir/x.txt").code, os::OS_PATH_NOT_FOUND, "create in a missing folder");
+  expectCode(rt.files.createNew("abc.txt").code, os::OS_FILE_EXISTS, "createNew of an existing file");
+  expectCode(rt.files.erase("missing.txt").code(), os::OS_NOT_FOUND, "erase of a missing file");
+  expectCode(rt.files.close(99).code(), os::OS_INVALID_HANDLE, "close of a bad handle");
+  expectCode(rt.files.readAt(99, 0, nullptr, 1).error, os::OS_INVALID_HANDLE, "read of a bad handle");
+
+  o = rt.files.open("abc.txt", FO_READ);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o.code, os::OS_OK);
+  char buf[8];
+  // Past the end: fewer bytes and no error.
+  const os::IoResult r = rt.files.readAt(o.handle, 1, buf, sizeof buf);
+  EXPECT_EQ(r.bytes, 2);
+  EXPECT_EQ(r.error, os::OS_OK);
+  EXPECT_EQ(shortfallCode(r), os::OS_GENERAL);
+  EXPECT_FALSE(transferred(r, sizeof buf));
+  EXPECT_TRUE(transferred(r, 2));
+  EXPECT_EQ(rt.files.size(o.handle).bytes, 3);
+  EXPECT_EQ(sizeOrNone(rt.files.size(99)), -1);
+  EXPECT_TRUE(rt.files.close(o.handle));
 }
 
 // Two shared opens of one file, as two work areas (or two programs) hold it.
@@ -106,8 +129,8 @@ class FilesTwoOpens : public ::testing::Test {
  protected:
   void SetUp() override {
     dir.write("t.dbf", "0123456789");
-    a = rt.files.open("t.dbf", FO_READWRITE | FO_SHARED);
-    b = rt.files.open("t.dbf", FO_READWRITE | FO_SHARED);
+    a = rt.files.open("t.dbf", FO_READWRITE | FO_SHARED).handle;
+    b = rt.files.open("t.dbf", FO_READWRITE | FO_SHARED).handle;
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
   }
@@ -130,11 +153,11 @@ TEST(Files, ZeroByteWriteCutsTheFile) {
   TempDir dir;
   dir.write("x.bin", "abcdef");
   Runtime rt;
-  int h = rt.files.open("x.bin", FO_READWRITE);
+  int h = rt.files.open("x.bin", FO_READWRITE).handle;
   ASSERT_GE(h, 0);
   rt.files.seek(h, 3, FS_SET);
   EXPECT_EQ(rt.files.write(h, "", 0), 0);
-  EXPECT_EQ(rt.files.size(h), 3);
+  EXPECT_EQ(rt.files.size(h).bytes, 3);
   rt.files.close(h);
 }
 
@@ -191,12 +214,11 @@ TEST(Files, ABreakEndsAWaitingLock) {
   std::unique_ptr<os::File> holder;
   ASSERT_EQ(os::defaultFileSystem().open("t.ntx", os::Access::ReadWrite, os::Share::Shared, holder), os::OS_OK);
   ASSERT_EQ(holder->lock(1000000000, 1, true, false), os::OS_OK);
-  int h = rt.files.open("t.ntx", FO_READWRITE | FO_SHARED);
+  int h = rt.files.open("t.ntx", FO_READWRITE | FO_SHARED).handle;
   {
     WithheldReports withheld(rt);
     term.sendBreak();
-    EXPECT_FALSE(rt.files.lock(h, 1000000000, 1, true, true));
-    EXPECT_EQ(rt.files.error(), os::OS_LOCK_VIOLATION);
+    EXPECT_EQ(rt.files.lock(h, 1000000000, 1, true, true).code(), os::OS_LOCK_VIOLATION);
   }
   term.sendBreak();
   EXPECT_THROW(rt.files.lock(h, 1000000000, 1, true, true), ProgramEnd);

@@ -149,7 +149,7 @@ TEST_F(RestoreTest, ATableHeldElsewhereEndsTheProgramWithEveryFileUntouched) {
   sampleAndOneRun();
   interruptedPass();
   Runtime other;
-  ASSERT_GE(other.files.open("DOW.DBF", FO_READWRITE | FO_SHARED), 0);
+  ASSERT_TRUE(other.files.open("DOW.DBF", FO_READWRITE | FO_SHARED));
   std::map<std::string, std::string> before = tables();
   std::string journal = dir.read("mapkod.jrn");
   EXPECT_EQ(runMain({13}), 1);

@@ -119,14 +119,13 @@ TEST_F(MemoryFsTest, TheFileServiceFindsNamesWithoutRegardToCase) {
   Files files(settings, fs);
   ASSERT_TRUE(fs.put("MAPKOD.DBF", "m"));
   EXPECT_TRUE(files.exists("mapkod.dbf"));
-  int h = files.open("Mapkod.dbf", FO_READ);
+  int h = files.open("Mapkod.dbf", FO_READ).handle;
   ASSERT_GE(h, 0);
-  EXPECT_EQ(files.size(h), 1);
-  EXPECT_FALSE(files.erase("mapkod.dbf"));
-  EXPECT_EQ(files.error(), os::OS_SHARING_VIOLATION);
+  EXPECT_EQ(files.size(h).bytes, 1);
+  EXPECT_EQ(files.erase("mapkod.dbf").code(), os::OS_SHARING_VIOLATION);
   EXPECT_TRUE(files.close(h));
   std::string temp;
-  h = files.createTemp(temp);
+  h = files.createTemp(temp).handle;
   ASSERT_GE(h, 0);
   EXPECT_EQ(files.write(h, "tmp", 3), 3);
   EXPECT_TRUE(files.close(h));

@@ -361,7 +361,7 @@ TEST(PdfReadLineTest, ReadsAsTheWriterNeeds) {
   TempDir dir;
   Runtime rt;
   dir.write("r.prn", "a\rb\r\nc\r\n\r\nend");
-  int h = rt.files.open("r.prn", 0);
+  int h = rt.files.open("r.prn", 0).handle;
   ASSERT_GE(h, 0);
   std::vector<std::string> got;
   for (int i = 0; i < 6; ++i) got.push_back(pdf::FREADLINE(rt, h));
@@ -372,7 +372,7 @@ TEST(PdfReadLineTest, ReadsAsTheWriterNeeds) {
   // An LF first, lone CRs, and a pair split by the 200-byte window: without
   // a CR LF in the window the first CR ends the line.
   dir.write("s.prn", "\nx\r\ry" + std::string(198, 'z') + "\r\nw");
-  h = rt.files.open("s.prn", 0);
+  h = rt.files.open("s.prn", 0).handle;
   ASSERT_GE(h, 0);
   got.clear();
   for (int i = 0; i < 4; ++i) got.push_back(pdf::FREADLINE(rt, h));

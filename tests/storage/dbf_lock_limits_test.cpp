@@ -56,7 +56,7 @@ TEST_F(LockLimitTest, AnAppendThatWouldReachTheLocksIsRefused) {
   ASSERT_TRUE(table().recordCount(count));
   EXPECT_EQ(count, 62499993u);
   // The header lock was given back: another open takes it at once.
-  int other = rt.files.open("t.dbf", FO_READWRITE | FO_SHARED);
+  int other = rt.files.open("t.dbf", FO_READWRITE | FO_SHARED).handle;
   ASSERT_GE(other, 0);
   EXPECT_TRUE(rt.files.lock(other, 1000000000, 1, true, false));
   rt.files.close(other);

@@ -531,7 +531,7 @@ TEST_F(JournalTest, ATableHeldByAnotherProgramIsLeftAloneUntilItIsFree) {
   interruptedPass();
   {
     Runtime other;
-    int h = other.files.open("t.dbf", FO_READWRITE | FO_SHARED);
+    int h = other.files.open("t.dbf", FO_READWRITE | FO_SHARED).handle;
     ASSERT_GE(h, 0);
     JournalRecovery rec(rt, "t.jrn", {"t.dbf"});
     EXPECT_EQ(rec.inspect(), State::Held);

@@ -168,7 +168,7 @@ TEST_F(ReadTextTest, RestoresTheScreenAndClosesTheFile) {
   EXPECT_EQ(rt.screen.at(3, 3).attr, attr);
   EXPECT_EQ(SETCOLOR(rt), "W/N,N/W,N/N,N/N,N/W");
   // Closed: an exclusive open succeeds.
-  int h = rt.files.open("a.prn", FO_READ | FO_EXCLUSIVE);
+  int h = rt.files.open("a.prn", FO_READ | FO_EXCLUSIVE).handle;
   EXPECT_GE(h, 0);
   rt.files.close(h);
 }

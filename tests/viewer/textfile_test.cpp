@@ -17,7 +17,7 @@ class TextFileTest : public ::testing::Test {
  protected:
   int openFile(const std::string& bytes) {
     dir.write("t.txt", bytes);
-    int h = rt.files.open("t.txt", FO_READ);
+    int h = rt.files.open("t.txt", FO_READ).handle;
     EXPECT_GE(h, 0);
     return h;
   }
@@ -25,7 +25,7 @@ class TextFileTest : public ::testing::Test {
   // reaches the size. The guard turns a stall into a failure, not a hang.
   std::vector<std::string> readAll(int h) {
     std::vector<std::string> lines;
-    const int64_t size = rt.files.size(h);
+    const int64_t size = rt.files.size(h).bytes;
     int guard = 0;
     while (rt.files.seek(h, 0, FS_RELATIVE) < size && ++guard < 100000)
       lines.push_back(FREADLINE(rt, h));

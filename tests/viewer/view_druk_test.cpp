@@ -122,7 +122,7 @@ TEST_F(ViewDrukTest, NameHeldByAnotherProgramFallsBackToTheNextFreeName) {
     std::vector<int> handles;
     for (const auto& h : c.held) {
       fresh.write(h, "held by another program\r\n");
-      handles.push_back(other.open(h, FO_READ | FO_SHARED));
+      handles.push_back(other.open(h, FO_READ | FO_SHARED).handle);
       ASSERT_GE(handles.back(), 0);
     }
     for (const auto& l : c.leftOver) fresh.write(l, "left over\r\n");
@@ -149,7 +149,7 @@ TEST_F(ViewDrukTest, ReportThatCannotBeWrittenUnderAnyNameIsNotShown) {
   std::vector<int> handles;
   for (const auto& n : names) {
     dir.write(n, "old\r\n");
-    handles.push_back(other.open(n, FO_READ | FO_SHARED));
+    handles.push_back(other.open(n, FO_READ | FO_SHARED).handle);
   }
   dir.write("PDF.TXT", "");
   dir.write("PDF03.TXT", "request");
@@ -294,7 +294,7 @@ TEST_F(ViewDrukTest, PdfStepRunsOnlyWithAllThreeConditions) {
 TEST_F(ViewDrukTest, PdfStepConvertsTheFallbackFileAndKeepsPlik) {
   Files other(rt.settings);
   dir.write("zdublowa.prn", "held\r\n");
-  int h = other.open("zdublowa.prn", FO_READ);
+  int h = other.open("zdublowa.prn", FO_READ).handle;
   dir.write("PDF.TXT", "");
   dir.write("PDF03.TXT", "request");
   VIEW_DRUK(rt, "RAPORT", "zdublowa.prn");

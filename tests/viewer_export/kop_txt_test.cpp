@@ -74,7 +74,7 @@ TEST_F(KopTxtTest, FileHeldOpenByTheViewerIsNeverTruncated) {
   // and the report keeps its bytes.
   writeReport();
   const std::string before = dir.read(kReport);
-  const int h = rt.files.open(kReport, FO_READ | FO_SHARED);
+  const int h = rt.files.open(kReport, FO_READ | FO_SHARED).handle;
   ASSERT_GE(h, 0);
   EXPECT_FALSE(KOP_TXT(rt, kReport, kReport));
   rt.files.close(h);

@@ -27,7 +27,7 @@ std::vector<std::string> namesOnDisk(const std::string& dir) {
 }
 
 std::string readAll(Files& files, const std::string& name) {
-  int h = files.open(name, FO_READ);
+  int h = files.open(name, FO_READ).handle;
   if (h < 0) return "<not opened>";
   char buf[64];
   int64_t n = files.read(h, buf, sizeof buf);
@@ -36,7 +36,7 @@ std::string readAll(Files& files, const std::string& name) {
 }
 
 bool writeNew(Files& files, const std::string& name, const std::string& bytes) {
-  int h = files.create(name);
+  int h = files.create(name).handle;
   if (h < 0) return false;
   bool ok = files.write(h, bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size());
   return files.close(h) && ok;

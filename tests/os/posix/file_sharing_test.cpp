@@ -14,15 +14,14 @@ TEST(Files, ExclusiveOpenIsASharingViolationForAnotherProcess) {
   TempDir dir;
   dir.write("as.dbf", "data");
   Runtime rt;
-  int h = rt.files.open("as.dbf", FO_READWRITE | FO_EXCLUSIVE);
+  int h = rt.files.open("as.dbf", FO_READWRITE | FO_EXCLUSIVE).handle;
   ASSERT_GE(h, 0);
   pid_t pid = fork();
   if (pid == 0) {
     Runtime other;
-    int h2 = other.files.open("as.dbf", FO_READ | FO_SHARED);
-    bool refused = h2 < 0 && other.files.error() == os::OS_SHARING_VIOLATION;
-    bool eraseRefused = !other.files.erase("as.dbf") && other.files.error() == os::OS_SHARING_VIOLATION;
-    bool createRefused = other.files.create("as.dbf") < 0 && other.files.error() == os::OS_SHARING_VIOLATION;
+    bool refused = other.files.open("as.dbf", FO_READ | FO_SHARED).code == os::OS_SHARING_VIOLATION;
+    bool eraseRefused = other.files.erase("as.dbf").code() == os::OS_SHARING_VIOLATION;
+    bool createRefused = other.files.create("as.dbf").code == os::OS_SHARING_VIOLATION;
     _exit(refused && eraseRefused && createRefused ? 0 : 1);
   }
   int status = 0;
