@@ -365,13 +365,12 @@ FileStatus JournalRecovery::undo(const Batch& b) {
     if (os::IoResult r = rt_.files.readAt(h, int64_t(low), range.data(), n); r.bytes != n) return shortfallCode(r);
     for (size_t i = b.spans.size(); i-- > 0;)
       std::memcpy(range.data() + (pos(b.spans[i]) - low), b.spans[i].before, b.spans[i].length);
-    const os::IoResult r = rt_.files.writeAt(h, int64_t(low), range.data(), n);
-    return r.bytes == n ? FileStatus() : FileStatus(shortfallCode(r));
+    return transferred(rt_.files.writeAt(h, int64_t(low), range.data(), n), n);
   }
   for (size_t i = b.spans.size(); i-- > 0;) {
     const Span& s = b.spans[i];
-    if (os::IoResult r = rt_.files.writeAt(h, int64_t(pos(s)), s.before, s.length); r.bytes != int64_t(s.length))
-      return shortfallCode(r);
+    if (FileStatus st = transferred(rt_.files.writeAt(h, int64_t(pos(s)), s.before, s.length), s.length); !st)
+      return st;
   }
   return {};
 }

@@ -76,13 +76,13 @@ std::shared_ptr<RollbackJournal> RollbackJournal::create(CoreRuntime& rt, std::s
   const uint64_t nonce = freshNonce(rt.entropy);
   uint8_t head[journal::kHeaderSize];
   journal::putHeader(head, journal::kOpen, nonce);
-  const os::IoResult wrote = files.writeAt(h, 0, head, sizeof head);
-  int code = wrote.bytes == int64_t(sizeof head) ? files.commit(h).code() : wrote.error;
+  FileStatus st = transferred(files.writeAt(h, 0, head, sizeof head), sizeof head);
+  if (st) st = files.commit(h);
   // Closed before the rename: Windows renames no file that is open.
-  if (FileStatus closed = files.close(h); !closed && code == os::OS_OK) code = closed.code();
-  if (code != os::OS_OK || wrote.bytes != int64_t(sizeof head)) {
+  if (FileStatus closed = files.close(h); st) st = closed;
+  if (!st) {
     files.erase(temp);
-    return refuse(code, temp);
+    return refuse(st.code(), temp);
   }
   // A rename replaces what has the new name: a journal that appeared
   // meanwhile (another run of the program) must stay.
@@ -90,14 +90,14 @@ std::shared_ptr<RollbackJournal> RollbackJournal::create(CoreRuntime& rt, std::s
     files.erase(temp);
     return refuse(os::OS_FILE_EXISTS, journalName);
   }
-  if (FileStatus st = files.rename(temp, journalName); !st) {
+  if (st = files.rename(temp, journalName); !st) {
     files.erase(temp);
     return refuse(st.code(), journalName);
   }
   // Until the directory is synced a power cut may lose the name; a pass
   // must not begin before the journal is sure to be found. A journal left
   // here has no table frame: the next run removes it.
-  if (FileStatus st = files.syncDirectoryOf(journalName); !st) return refuse(st.code(), journalName);
+  if (st = files.syncDirectoryOf(journalName); !st) return refuse(st.code(), journalName);
   const Opened opened = files.open(journalName, FO_READWRITE | FO_EXCLUSIVE);
   if (!opened) return refuse(opened.code, journalName);
   FileHandle file(files, opened);
@@ -120,8 +120,8 @@ bool RollbackJournal::fail(int oscode) {
 }
 
 bool RollbackJournal::write(const uint8_t* bytes, size_t n) {
-  const os::IoResult wrote = rt_.files.writeAt(file_.get(), end_, bytes, int64_t(n));
-  if (wrote.bytes != int64_t(n)) return fail(wrote.error);
+  if (FileStatus st = transferred(rt_.files.writeAt(file_.get(), end_, bytes, int64_t(n)), int64_t(n)); !st)
+    return fail(st.code());
   end_ += int64_t(n);
   return true;
 }
@@ -273,10 +273,10 @@ bool RollbackJournal::finish() {
   uint8_t head[journal::kHeaderSize];
   journal::putHeader(head, journal::kCommitted, nonce_);
   // Failing, the commit may be tried again: the pass stays complete.
-  const os::IoResult wrote = rt_.files.writeAt(file_.get(), 0, head, sizeof head);
-  const int code = wrote.bytes == int64_t(sizeof head) ? rt_.files.commit(file_.get()).code() : wrote.error;
-  if (code != os::OS_OK || wrote.bytes != int64_t(sizeof head)) {
-    error_ = code ? code : os::OS_GENERAL;
+  FileStatus st = transferred(rt_.files.writeAt(file_.get(), 0, head, sizeof head), sizeof head);
+  if (st) st = rt_.files.commit(file_.get());
+  if (!st) {
+    error_ = st.code();
     return false;
   }
   // The commit is on the disk: nothing of what follows can undo the pass
@@ -285,7 +285,7 @@ bool RollbackJournal::finish() {
   // it for a moment) or a directory not synced leaves a committed journal,
   // which the next run removes. Missing, it was removed by another run.
   file_.close();
-  FileStatus st = rt_.files.erase(name_);
+  st = rt_.files.erase(name_);
   if (st || st.code() == os::OS_NOT_FOUND) st = rt_.files.syncDirectoryOf(name_);
   removed_ = st.ok();
   if (!removed_) error_ = st.code();
