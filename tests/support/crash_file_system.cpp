@@ -163,24 +163,26 @@ int CrashFileSystem::create(const std::string& path, os::Share share, std::uniqu
     e.inode = inodes_.at(key);
     e.pos = 0;
   } else {
-    e.kind = Event::Link;
-    e.inode = inodes_[key] = newInode();
-    e.dir = directoryOf(key);
-    e.name = nameOf(key);
+    e = linkEvent(key);
   }
   record(e);
   return adopt(key, e.inode, code, file);
+}
+
+Event CrashFileSystem::linkEvent(const std::string& key) {
+  Event e;
+  e.kind = Event::Link;
+  e.inode = inodes_[key] = newInode();
+  e.dir = directoryOf(key);
+  e.name = nameOf(key);
+  return e;
 }
 
 int CrashFileSystem::createNew(const std::string& path, os::Share share, std::unique_ptr<os::File>& file) {
   const std::string key = os::normalisePath(path);
   int code = mem_.createNew(key, share, file);
   if (code != os::OS_OK) return code;
-  Event e;
-  e.kind = Event::Link;
-  e.inode = inodes_[key] = newInode();
-  e.dir = directoryOf(key);
-  e.name = nameOf(key);
+  const Event e = linkEvent(key);
   record(e);
   return adopt(key, e.inode, code, file);
 }
@@ -189,11 +191,7 @@ int CrashFileSystem::createTemp(std::string& path, std::unique_ptr<os::File>& fi
   int code = mem_.createTemp(path, file);
   if (code != os::OS_OK) return code;
   const std::string key = os::normalisePath(path);
-  Event e;
-  e.kind = Event::Link;
-  e.inode = inodes_[key] = newInode();
-  e.dir = directoryOf(key);
-  e.name = nameOf(key);
+  const Event e = linkEvent(key);
   record(e);
   return adopt(key, e.inode, code, file);
 }

@@ -93,6 +93,8 @@ class CrashFileSystem final : public os::FileSystem {
  private:
   int adopt(const std::string& key, int inode, int code, std::unique_ptr<os::File>& file);
   int newInode() { return nextInode_++; }
+  // A new file's entry under `key`, with an inode of its own.
+  Event linkEvent(const std::string& key);
 
   os::MemoryFileSystem mem_;
   Files initial_;
