@@ -166,7 +166,8 @@ bool DbfArea::open(const OpenInfo& info) {
 // also offers the retry; here only what was read is taken over.
 bool DbfArea::readHeader() {
   uint8_t buf[dbf::kHeaderSize];
-  if (rt_.files.readAt(data_, 0, buf, sizeof buf).bytes != int64_t(sizeof buf) || !dbf::knownVersion(buf[0])) return false;
+  if (rt_.files.readAt(data_, 0, buf, sizeof buf).bytes != int64_t(sizeof buf) || !dbf::knownVersion(buf[0]))
+    return false;
   dbf::Header h = dbf::Header::decode(buf);
   lastUpdate_ = {h.year, h.month, h.day};
   structural_ = (h.flags & 1) != 0;

@@ -333,7 +333,8 @@ bool DbfNtxArea::orderListAdd(std::string_view name) {
   if (parked_.answers && idx->fileName() == parked_.fileName && idx->keyText() == parked_.keyText &&
       h.signature == was.signature && h.counter == was.counter && h.root == was.root &&
       h.freeHead == was.freeHead && h.keyLength == was.keyLength && !h.unique && !h.descending && !h.custom &&
-      !h.hasFor() && parked_.size >= 0 && sizeOrNone(rt_.files.size(idx->pager().handle())) == parked_.size && type == 'C')
+      !h.hasFor() && parked_.size >= 0 && sizeOrNone(rt_.files.size(idx->pager().handle())) == parked_.size &&
+      type == 'C')
     o.answers = std::move(parked_.answers);
   parked_ = ParkedAnswers{};
   o.index = std::move(idx);
@@ -432,7 +433,8 @@ bool DbfNtxArea::build(Order& o, const OrderCreateInfo& info, ntx::KeyDesc desc,
   for (uint32_t first = 1; first <= count_ && count_ != 0; first += per) {
     uint32_t k = std::min<uint32_t>(per, count_ - first + 1);
     int64_t want = int64_t(k) * recLen_;
-    const os::IoResult read = rt_.files.readAt(data_, int64_t(hdrLen_) + int64_t(first - 1) * recLen_, chunk.data(), want);
+    const os::IoResult read =
+        rt_.files.readAt(data_, int64_t(hdrLen_) + int64_t(first - 1) * recLen_, chunk.data(), want);
     if (read.bytes != want) {
       report(EG_READ, EDB_READ, dataName_, read.error);
       return abandon();
