@@ -138,6 +138,8 @@ bool shareAllowed(const Node& n, Share share) {
   return share == Share::Shared && n.exclusives == 0;
 }
 
+}  // namespace
+
 std::string parentOf(const std::string& key) {
   size_t slash = key.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -148,8 +150,6 @@ std::string baseName(const std::string& key) {
   size_t slash = key.rfind('/');
   return slash == std::string::npos ? key : key.substr(slash + 1);
 }
-
-}  // namespace
 
 std::string normalisePath(const std::string& path) {
   const bool absolute = !path.empty() && path[0] == '/';

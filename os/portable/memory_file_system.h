@@ -74,5 +74,9 @@ class MemoryFileSystem final : public FileSystem {
 
 // The normal form of a path as the memory file system keys it.
 std::string normalisePath(const std::string& path);
+// The directory of a normalised path ("." for a bare name).
+std::string parentOf(const std::string& key);
+// The last part of a normalised path.
+std::string baseName(const std::string& key);
 
 }  // namespace os

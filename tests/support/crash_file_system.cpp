@@ -88,17 +88,6 @@ class CrashFile final : public os::File {
 
 }  // namespace
 
-std::string directoryOf(const std::string& key) {
-  size_t slash = key.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : key.substr(0, slash);
-}
-
-std::string nameOf(const std::string& key) {
-  size_t slash = key.rfind('/');
-  return slash == std::string::npos ? key : key.substr(slash + 1);
-}
-
 Files snapshot(os::MemoryFileSystem& fs) {
   Files out;
   for (const char* dir : {".", "/tmp"}) {
@@ -173,8 +162,8 @@ Event CrashFileSystem::linkEvent(const std::string& key) {
   Event e;
   e.kind = Event::Link;
   e.inode = inodes_[key] = newInode();
-  e.dir = directoryOf(key);
-  e.name = nameOf(key);
+  e.dir = os::parentOf(key);
+  e.name = os::baseName(key);
   return e;
 }
 
@@ -214,8 +203,8 @@ int CrashFileSystem::remove(const std::string& path) {
   if (code != os::OS_OK) return code;
   Event e;
   e.kind = Event::Remove;
-  e.dir = directoryOf(key);
-  e.name = nameOf(key);
+  e.dir = os::parentOf(key);
+  e.name = os::baseName(key);
   record(e);
   inodes_.erase(key);
   return code;
@@ -228,26 +217,26 @@ int CrashFileSystem::rename(const std::string& from, const std::string& to) {
   const int inode = inodes_.at(a);
   inodes_.erase(a);
   inodes_[b] = inode;
-  if (directoryOf(a) == directoryOf(b)) {
+  if (os::parentOf(a) == os::parentOf(b)) {
     Event e;
     e.kind = Event::Rename;
-    e.dir = directoryOf(a);
-    e.name = nameOf(a);
-    e.name2 = nameOf(b);
+    e.dir = os::parentOf(a);
+    e.name = os::baseName(a);
+    e.name2 = os::baseName(b);
     record(e);
   } else {
     // Two directories, each with its own durability: either entry may
     // survive without the other.
     Event gone;
     gone.kind = Event::Remove;
-    gone.dir = directoryOf(a);
-    gone.name = nameOf(a);
+    gone.dir = os::parentOf(a);
+    gone.name = os::baseName(a);
     record(gone);
     Event made;
     made.kind = Event::Link;
     made.inode = inode;
-    made.dir = directoryOf(b);
-    made.name = nameOf(b);
+    made.dir = os::parentOf(b);
+    made.name = os::baseName(b);
     record(made);
   }
   return code;
@@ -261,7 +250,7 @@ DiskModel::DiskModel(const Files& initial) {
     const std::string key = os::normalisePath(path);
     Inode& i = inodes_[n];
     i.durable = i.now = bytes;
-    dirs_[directoryOf(key)].durable[nameOf(key)] = n;
+    dirs_[os::parentOf(key)].durable[os::baseName(key)] = n;
     ++n;
   }
 }

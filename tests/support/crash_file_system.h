@@ -171,10 +171,6 @@ class DiskModel {
   size_t next_ = 0;  // events replayed so far
 };
 
-// The directory of a normalised path ("." for a bare name).
-std::string directoryOf(const std::string& key);
-// The last part of a normalised path.
-std::string nameOf(const std::string& key);
 // The files of a memory file system: the current directory's and /tmp's.
 Files snapshot(os::MemoryFileSystem& fs);
 
